@@ -296,9 +296,9 @@ bool isPlainCssValue(const QString &value)
 
 using AttributeFilter = QString (*)(const QString &value, const QString &ownFolder);
 
-QString filterHref(const QString &value, const QString &ownFolder)
+QString filterHref(const QString &value, const QString &)
 {
-    return safeLinkTarget(value, ownFolder);
+    return safeLinkTarget(value);
 }
 QString filterTarget(const QString &value, const QString &)
 {
@@ -590,43 +590,55 @@ QString sanitize(const QString &text, const QString &ownFolder)
 
 namespace {
 
-// The encoded address when it is a web address with a host or a file inside
-// ownFolder; with otherSchemes also mailto addresses and "custom-files:"
-// references without "..".
-QString checkedUrl(const QString &url, const QString &ownFolder, bool otherSchemes)
+enum class Use { Link, Picture };
+
+// The encoded address of a link or a picture that may stay in the text.
+// Both: web addresses with a host. Links also: ftp addresses with a host,
+// mailto addresses, "custom-files:" references without "..", and any local
+// file, since the click handler asks before it opens one outside the
+// database's folder. Pictures load without a click, so a local one is kept
+// only inside ownFolder.
+QString checkedUrl(const QString &url, const QString &ownFolder, Use use)
 {
     const QUrl link(url.trimmed(), QUrl::TolerantMode);
     if (!link.isValid() || link.isRelative())
         return QString();
     const QString scheme = link.scheme().toLower();
+    const bool isLink = use == Use::Link;
     bool ok = false;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         ok = !link.host().isEmpty();
+    } else if (scheme == QLatin1String("ftp")) {
+        ok = isLink && !link.host().isEmpty();
     } else if (scheme == QLatin1String("mailto")) {
-        ok = otherSchemes && !link.path().isEmpty();
+        ok = isLink && !link.path().isEmpty();
     } else if (scheme == QLatin1String("custom-files")) {
         // "custom-files:///" + a name relative to the database's
         // attached-files folder, resolved there later: a host, an absolute
         // path or a parent step would leave that folder.
         const QString path = link.path(QUrl::FullyDecoded);
-        ok = otherSchemes && link.toEncoded(QUrl::FullyEncoded).startsWith("custom-files:///")
+        ok = isLink && link.toEncoded(QUrl::FullyEncoded).startsWith("custom-files:///")
             && path.size() > 1 && path.at(1) != QLatin1Char('/') && !hasParentStep(path);
-    } else if (scheme == QLatin1String("file") && !ownFolder.isEmpty()) {
-        // Only a local file (no host: "file://db/coins/x.png" names a
-        // machine) whose real path, links resolved, lies inside the folder.
+    } else if (scheme == QLatin1String("file")) {
+        // Only a local file: "file://db/coins/x.png" names a machine.
         const QString path = link.toLocalFile();
-        ok = link.host().isEmpty() && link.authority().isEmpty() && !path.isEmpty()
-            && !hasParentStep(path) && QDir::isAbsolutePath(path)
-            && isInside(DbFolderPaths::resolvedPath(path), DbFolderPaths::resolvedPath(ownFolder));
+        const bool local = link.host().isEmpty() && link.authority().isEmpty() && !path.isEmpty()
+            && QDir::isAbsolutePath(path);
+        // A picture's real path, links resolved, must lie inside the folder.
+        ok = local
+            && (isLink
+                || (!ownFolder.isEmpty() && !hasParentStep(path)
+                    && isInside(DbFolderPaths::resolvedPath(path),
+                                DbFolderPaths::resolvedPath(ownFolder))));
     }
     return ok ? QString::fromLatin1(link.toEncoded(QUrl::FullyEncoded)) : QString();
 }
 
 } // namespace
 
-QString safeLinkTarget(const QString &url, const QString &ownFolder)
+QString safeLinkTarget(const QString &url)
 {
-    return checkedUrl(url, ownFolder, true);
+    return checkedUrl(url, QString(), Use::Link);
 }
 
 QString safeImageSource(const QString &url, const QString &ownFolder)
@@ -647,7 +659,7 @@ QString safeImageSource(const QString &url, const QString &ownFolder)
         return QLatin1String("data:image/") + data.captured(1).toLower() + QLatin1String(";base64,")
             + payload;
     }
-    return checkedUrl(url, ownFolder, false);
+    return checkedUrl(url, ownFolder, Use::Picture);
 }
 
 QString reducedStyle(const QString &css)

@@ -9,11 +9,11 @@
 // b, i, u, s, br, p, span, div, center, h1-h6, hr, blockquote, pre, code,
 // sub, sup, lists (ul, ol, li), tables (table, thead, tbody, tr, td, th with
 // colspan, rowspan and align), font (color, size, face), links to http,
-// https and mailto addresses and to the database's own files, and pictures
-// from http, https, data: and the database's own folders. A style attribute
-// keeps only colours, font and text alignment. Whatever else looks like
-// markup (scripts, style elements, frames, objects, forms, event attributes)
-// is shown as written.
+// https, ftp and mailto addresses, to the database's attached files and to
+// local files, and pictures from http, https, data: and the database's own
+// folders. A style attribute keeps only colours, font and text alignment.
+// Whatever else looks like markup (scripts, style elements, frames, objects,
+// forms, event attributes) is shown as written.
 namespace HtmlText {
 
 // Escapes &, <, >, " and ' so that the text shows as written, in element
@@ -37,7 +37,8 @@ struct Token
 
 // Splits text into allowed tags (rebuilt from their allowed attributes only),
 // well-formed character references and single characters (escaped).
-// ownFolder is the database's own folder; file links are kept only inside it.
+// ownFolder is the database's own folder; local pictures are kept only inside
+// it.
 QVector<Token> split(const QString &text, const QString &ownFolder = QString());
 
 // The tokens of `split` joined. Applying it to its own result changes
@@ -45,10 +46,11 @@ QVector<Token> split(const QString &text, const QString &ownFolder = QString());
 QString sanitize(const QString &text, const QString &ownFolder = QString());
 
 // The encoded address of a link target that may be shown, or an empty text:
-// http and https addresses with a host, mailto addresses, relative
-// "custom-files:" names without "..", and local file URLs (no host) whose
-// real path, links resolved, lies inside ownFolder.
-QString safeLinkTarget(const QString &url, const QString &ownFolder = QString());
+// http, https and ftp addresses with a host, mailto addresses, relative
+// "custom-files:" names without "..", and local file URLs (no host). A click
+// on a local file outside the database's folder asks before it opens
+// (LinkOpener), so the database's folder does not limit links.
+QString safeLinkTarget(const QString &url);
 
 // The most bytes a data: picture may decode to; larger ones are dropped.
 constexpr int MaxDataImageBytes = 4 * 1024 * 1024;

@@ -33,7 +33,7 @@ Decision decide(const QUrl &url, const QString &ownFolder, QString *localFile)
         return Decision::Refuse;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-        || scheme == QLatin1String("mailto")) {
+        || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")) {
         return HtmlText::safeLinkTarget(url.toString(QUrl::FullyEncoded)).isEmpty()
             ? Decision::Refuse
             : Decision::Open;
@@ -42,9 +42,13 @@ Decision decide(const QUrl &url, const QString &ownFolder, QString *localFile)
     if (scheme == QLatin1String("file")) {
         if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
             return Decision::Refuse; // a file on another machine
-        path = url.toLocalFile();
-        if (path.isEmpty())
-            path = url.path(QUrl::FullyDecoded);
+        // The path alone: toLocalFile puts "localhost" in front of it. The
+        // editor links a dropped file as "file:///" + its absolute path,
+        // "//home/a.pdf" here, which QUrl::fromLocalFile would take for a
+        // machine named "home".
+        path = url.path(QUrl::FullyDecoded);
+        while (path.startsWith(QLatin1String("//")))
+            path.remove(0, 1);
     } else if (scheme == QLatin1String("custom-files")) {
         const QString name = url.path(QUrl::FullyDecoded);
         if (ownFolder.isEmpty() || name.split(QLatin1Char('/')).contains(QLatin1String("..")))

@@ -7,7 +7,7 @@ class UserPrompts;
 
 // The one rule for links that an embedded page, the item preview or a
 // clicked thumbnail hands to the desktop's opener:
-// - http, https and mailto addresses open;
+// - http, https and ftp addresses with a host and mailto addresses open;
 // - a local file (a file: URL, or a "custom-files:" reference into the
 //   database's attached files) opens when it is an existing regular file
 //   inside the database's own folder (its image folder, which holds

@@ -107,8 +107,8 @@ private slots:
 
     void sanitize_data();
     void sanitize();
-    void sanitizeKeepsFileLinksInsideOwnFolderOnly_data();
-    void sanitizeKeepsFileLinksInsideOwnFolderOnly();
+    void sanitizeKeepsLocalFileLinks_data();
+    void sanitizeKeepsLocalFileLinks();
     void sanitizeRichDescriptions_data();
     void sanitizeRichDescriptions();
     void sanitizeKeepsPicturesInsideOwnFolderOnly_data();
@@ -344,8 +344,16 @@ void tst_HtmlText::sanitize_data()
     QTest::newRow("script link in entities")
         << "<a href=\"&#106;avascript:alert(1)\">x</a>" << "<a>x</a>";
     QTest::newRow("data link") << "<a href=\"data:text/html,<b>\">x</a>" << "<a>x</a>";
+    QTest::newRow("ftp link") << "<a href=\"ftp://ftp.example.org/pub/a.zip\">a</a>"
+                              << "<a href=\"ftp://ftp.example.org/pub/a.zip\">a</a>";
+    QTest::newRow("ftp link without host") << "<a href=\"ftp:///pub/a.zip\">a</a>"
+                                           << "<a>a</a>";
+    // Opened only after the user says yes to its path.
     QTest::newRow("file link without own folder") << "<a href=\"file:///etc/passwd\">x</a>"
-                                                  << "<a>x</a>";
+                                                  << "<a href=\"file:///etc/passwd\">x</a>";
+    QTest::newRow("file link on a host") << "<a href=\"file://server/share/a.pdf\">x</a>"
+                                         << "<a>x</a>";
+    QTest::newRow("gopher link") << "<a href=\"gopher://example.org/1\">x</a>" << "<a>x</a>";
     QTest::newRow("relative link") << "<a href=\"page.html\">x</a>" << "<a>x</a>";
     QTest::newRow("quote cannot leave the address")
         << "<a href=\"https://example.com/&quot; onmouseover=&quot;alert(1)\">x</a>"
@@ -370,24 +378,25 @@ void tst_HtmlText::sanitize()
     QCOMPARE(HtmlText::sanitize(once), once);
 }
 
-void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly_data()
+// A link to a local file is kept wherever the file lies: the click asks
+// before it opens one outside the database's folder. One on a host is not.
+void tst_HtmlText::sanitizeKeepsLocalFileLinks_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("kept");
     QTest::newRow("attached file") << "file:///data/My%20Coins/Coins/custom-files/a.pdf" << true;
     QTest::newRow("picture") << "file:///data/My%20Coins/Coins/img00000001.jpg" << true;
-    QTest::newRow("other database") << "file:///data/My%20Coins/Coins2/a.pdf" << false;
-    QTest::newRow("database file itself") << "file:///data/My%20Coins/Coins.skn" << false;
-    QTest::newRow("parent step") << "file:///data/My%20Coins/Coins/../secret" << false;
-    QTest::newRow("encoded parent step") << "file:///data/My%20Coins/Coins/%2e%2e/secret" << false;
-    QTest::newRow("system file") << "file:///etc/passwd" << false;
-    // The own-folder test compared only the start of the path: a host made
-    // it a remote file, and the path then still started with the folder.
+    QTest::newRow("other database") << "file:///data/My%20Coins/Coins2/a.pdf" << true;
+    QTest::newRow("database file itself") << "file:///data/My%20Coins/Coins.skn" << true;
+    QTest::newRow("parent step") << "file:///data/My%20Coins/Coins/../secret" << true;
+    QTest::newRow("system file") << "file:///etc/passwd" << true;
+    // What the Text editor writes for a file dropped and linked where it lies.
+    QTest::newRow("dropped file linked in place") << "file:////home/eva/manual%231.pdf" << true;
     QTest::newRow("file on a host") << "file://data/My%20Coins/Coins/a.png" << false;
     QTest::newRow("file on localhost") << "file://localhost/data/My%20Coins/Coins/a.png" << false;
 }
 
-void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly()
+void tst_HtmlText::sanitizeKeepsLocalFileLinks()
 {
     QFETCH(QString, url);
     QFETCH(bool, kept);
@@ -397,6 +406,7 @@ void tst_HtmlText::sanitizeKeepsFileLinksInsideOwnFolderOnly()
     const QString text = QLatin1String("<a href=\"") + url + QLatin1String("\">x</a>");
     const QString expected = kept ? text : QStringLiteral("<a>x</a>");
     QCOMPARE(DF::addFilterSelectBackground(&fixture.db, text, kColor), expected);
+    QCOMPARE(HtmlText::sanitize(text), expected);
 }
 
 void tst_HtmlText::sanitizeRichDescriptions_data()

@@ -28,11 +28,12 @@ private slots:
     void init() { m_opened.urls.clear(); }
     void links_data();
     void links();
+    void fileOutsideAsksFirst_data();
     void fileOutsideAsksFirst();
 
 private:
-    const QStringList m_schemes { "http", "https", "mailto",       "file", "javascript",
-                                  "data", "foo",   "custom-files", "qrc" };
+    const QStringList m_schemes { "http",       "https", "ftp",          "mailto", "file",
+                                  "javascript", "data",  "custom-files", "foo",    "qrc" };
     TestSupport::KnHome m_home;
     QString m_folder; // the database's image folder
     OpenedUrls m_opened;
@@ -62,8 +63,14 @@ void TestLinkOpener::links_data()
     const QString folder = QDir(m_home.path()).absoluteFilePath(QStringLiteral("John's coins"));
     QTest::newRow("http") << QUrl("http://example.org/a") << true;
     QTest::newRow("https") << QUrl("https://example.org/a?b=c") << true;
+    QTest::newRow("ftp") << QUrl("ftp://ftp.example.org/pub/a.zip") << true;
+    QTest::newRow("ftp without host") << QUrl("ftp:///pub/a.zip") << false;
     QTest::newRow("mailto") << QUrl("mailto:a@example.org") << true;
     QTest::newRow("file inside") << QUrl::fromLocalFile(folder + "/1.jpg") << true;
+    QTest::newRow("file inside on localhost")
+        << QUrl("file://localhost" + QUrl::fromLocalFile(folder + "/1.jpg").path()) << true;
+    QTest::newRow("file on another machine")
+        << QUrl("file://server" + QUrl::fromLocalFile(folder + "/1.jpg").path()) << false;
     QTest::newRow("custom file") << QUrl("custom-files:///note.pdf") << true;
     QTest::newRow("custom file escaping") << QUrl("custom-files:///../../outside.txt") << false;
     QTest::newRow("missing file inside") << QUrl::fromLocalFile(folder + "/none.jpg") << false;
@@ -83,28 +90,46 @@ void TestLinkOpener::links()
     ScriptedPrompts prompts; // declines every question
     QCOMPARE(LinkOpener::openLink(url, m_folder, &prompts), opens);
     QCOMPARE(m_opened.urls.size(), opens ? 1 : 0);
-    if (opens && url.scheme() != QLatin1String("custom-files"))
+    if (opens && url.scheme() == QLatin1String("file"))
+        QCOMPARE(m_opened.urls.first(), QUrl::fromLocalFile(url.path()));
+    else if (opens && url.scheme() != QLatin1String("custom-files"))
         QCOMPARE(m_opened.urls.first(), url);
     if (opens && url.scheme() == QLatin1String("custom-files"))
         QCOMPARE(m_opened.urls.first().toLocalFile(),
                  m_folder + QStringLiteral("/custom-files/note.pdf"));
 }
 
+void TestLinkOpener::fileOutsideAsksFirst_data()
+{
+    QTest::addColumn<QString>("address");
+    const QString path = m_home.filePath(QStringLiteral("outside.txt"));
+    QTest::newRow("file URL") << QUrl::fromLocalFile(path).toString();
+    // The Text editor's link to a file left where it lies: "file:///" and
+    // the absolute path. Its path reads "//..." and was once opened as the
+    // address of a machine.
+    QTest::newRow("dropped file linked in place")
+        << QStringLiteral("file:///") + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded);
+}
+
 void TestLinkOpener::fileOutsideAsksFirst()
 {
-    const QUrl outside = QUrl::fromLocalFile(m_home.filePath(QStringLiteral("outside.txt")));
+    QFETCH(QString, address);
+    const QUrl link(address, QUrl::TolerantMode);
+    const QString path = m_home.filePath(QStringLiteral("outside.txt"));
+    const QUrl outside = QUrl::fromLocalFile(path);
     ScriptedPrompts prompts;
-    QVERIFY(!LinkOpener::openLink(outside, m_folder, &prompts));
+    QVERIFY(!LinkOpener::openLink(link, m_folder, &prompts));
     QCOMPARE(prompts.confirmQuestions.size(), 1);
-    QVERIFY(prompts.confirmQuestions.first().contains(QStringLiteral("outside.txt")));
+    QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + path),
+             qPrintable(prompts.confirmQuestions.first()));
     QCOMPARE(m_opened.urls.size(), 0);
 
     prompts.confirmAnswer = true;
-    QVERIFY(LinkOpener::openLink(outside, m_folder, &prompts));
+    QVERIFY(LinkOpener::openLink(link, m_folder, &prompts));
     QCOMPARE(m_opened.urls, QList<QUrl>({ outside }));
 
     // Without prompts nobody can say yes.
-    QVERIFY(!LinkOpener::openLink(outside, m_folder, nullptr));
+    QVERIFY(!LinkOpener::openLink(link, m_folder, nullptr));
     QCOMPARE(m_opened.urls.size(), 1);
 }
 

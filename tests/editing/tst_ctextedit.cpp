@@ -1,14 +1,19 @@
 #include "boxanswers.h"
 #include "ctextedit.h"
 #include "diskdatabase.h"
+#include "itemhtml.h"
+#include "linkopener.h"
 #include "opendatabase.h"
+#include "scriptedprompts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -45,6 +50,16 @@ QString resolveLink(const QString &link, const QString &customFolder)
 }
 
 } // namespace
+
+// Collects the addresses handed to the desktop's opener.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 class tst_CTextEdit : public QObject, private OpenDatabase
 {
@@ -150,6 +165,36 @@ private slots:
                  path);
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!QFile::exists(customFolder + QStringLiteral("My Notes#1.pdf")));
+    }
+
+    // The link to a file left where it lies keeps its address in the item
+    // preview, shows the file's name, and opens that file once the user says
+    // yes to its path (it lies outside the database's folder).
+    void fileLinkedInPlaceOpensFromThePreview()
+    {
+        settings->copyFilesChoice = 2;
+        auto text = editor();
+        const QString path = source(QStringLiteral("My Notes#1.pdf"));
+        dropUrls(text.get(), { QUrl::fromLocalFile(path) });
+        const QString html = ItemHtml::textToHtml(text->toPlainText(), db.get());
+        const QRegularExpressionMatch link
+            = QRegularExpression(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>")).match(html);
+        QVERIFY2(link.hasMatch(), qPrintable(html));
+        QCOMPARE(link.captured(2), QStringLiteral("[My Notes#1.pdf]"));
+
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        ScriptedPrompts prompts;
+        prompts.confirmAnswer = true;
+        const QString folder = QFileInfo(dbPath).absolutePath() + QStringLiteral("/coins");
+        const bool handed
+            = LinkOpener::openLink(QUrl(link.captured(1), QUrl::TolerantMode), folder, &prompts);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(handed);
+        QCOMPARE(prompts.confirmQuestions.size(), 1);
+        QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + path),
+                 qPrintable(prompts.confirmQuestions.first()));
+        QCOMPARE(opened.urls, QList<QUrl>({ QUrl::fromLocalFile(path) }));
     }
 
     void doNotAskAgainCopiesTheRest()

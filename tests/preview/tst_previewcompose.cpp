@@ -472,6 +472,14 @@ void TestPreviewCompose::textValues_data()
     QTest::newRow("two addresses, one blank")
         << "http://h/a http://h/b"
         << "<a href=\"http://h/a\">http://h/a</a> <a href=\"http://h/b\">http://h/b</a>";
+    QTest::newRow("ftp address") << "get ftp://h/a.zip now"
+                                 << "get <a href=\"ftp://h/a.zip\">ftp://h/a.zip</a> now";
+    // The Text editor's link to a file dropped and left where it lies.
+    QTest::newRow("file outside the database's folder")
+        << "file:////elsewhere/manual.pdf"
+        << "<a href=\"file:////elsewhere/manual.pdf\">[manual.pdf]</a>";
+    QTest::newRow("file on another machine") << "file://server/a.pdf"
+                                             << "<a>[a.pdf]</a>";
     QTest::newRow("capital scheme") << "HTTP://h/A"
                                     << "<a href=\"http://h/A\">HTTP://h/A</a>";
     QTest::newRow("line feed and carriage return") << "a\r\nb"

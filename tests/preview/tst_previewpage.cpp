@@ -6,12 +6,24 @@
 #include "pagescript.h"
 #include "previewfixture.h"
 #include "previewtemplate.h"
+#include "scriptedprompts.h"
 
+#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 
 constexpr quint32 kTestWorld = 42;
 const int kWait = TestSupport::eventWait(30000);
+
+// Collects the addresses handed to the desktop's opener.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // The preview's pages in an offscreen web engine: what record and template
 // text can do in the page, layout style files and their pictures, and the
@@ -30,6 +42,7 @@ private slots:
     void styleFileScriptReadsNothing();
     void thumbnailShowsAndReportsItsPath();
     void thumbnailComesIntoTheSpaceHeldForIt();
+    void textLinksOpenWhenClicked();
 
 private:
     bool load(MyQWebEnginePage &page, const QString &html, const QUrl &base);
@@ -265,6 +278,73 @@ void TestPreviewPage::thumbnailComesIntoTheSpaceHeldForIt()
     QCOMPARE(taken.mid(0, 5), held.mid(0, 5));
     // The box is 200 x 200: the thumbnail is shrunk to its height.
     QCOMPARE(held.at(3), QStringLiteral("200"));
+}
+
+// Every kind of address a Text field turns into a link keeps it in the page
+// and opens when clicked: an ftp address, an attached file, and a file that
+// the Text editor linked where it lies, outside the database's folder, after
+// the user says yes to its path. A file on another machine gets no address.
+void TestPreviewPage::textLinksOpenWhenClicked()
+{
+    const QString outside = m_f.home->filePath(QStringLiteral("papers/manual #1.pdf"));
+    const QString attached = m_f.dbFolder() + QStringLiteral("/coins/custom-files/note.pdf");
+    QVERIFY(TestSupport::writeFile(outside, "pdf"));
+    QVERIFY(TestSupport::writeFile(attached, "pdf"));
+    // As the Text editor writes a dropped file linked in place.
+    const QString linkedInPlace
+        = QStringLiteral("file:///") + QUrl::fromLocalFile(outside).path(QUrl::FullyEncoded);
+    QVERIFY(linkedInPlace.startsWith(QStringLiteral("file:////")));
+    DF::slinedata *r = m_f.addRecord();
+    m_f.setString(r, QStringLiteral("notes"),
+                  QStringLiteral("ftp://ftp.example.org/pub/a.zip\ncustom-files:///note.pdf\n")
+                      + linkedInPlace + QStringLiteral("\nfile://server/share/b.pdf"));
+    QUrl base;
+    const QString html = render(
+        r, PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("notes") }), &base);
+
+    OpenedUrls opened;
+    for (const char *scheme : { "ftp", "file" })
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    ScriptedPrompts prompts;
+    prompts.confirmAnswer = true;
+    MyQWebEnginePage page;
+    securePreviewPage(&page);
+    page.openLinkInDefaultBrowser = true;
+    page.setLinkContext(m_f.dbFolder() + QStringLiteral("/coins"), &prompts);
+    QSignalSpy bound(&page, &MyQWebEnginePage::clickHandlersBound);
+    QVERIFY(load(page, html, base));
+    QVERIFY(bound.count() > 0 || bound.wait(kWait));
+
+    const QStringList texts
+        = evaluate(page,
+                   QStringLiteral("Array.prototype.map.call(document.querySelectorAll('a[href]'),"
+                                  " function (a) { return a.textContent; }).join('|')"))
+              .toString()
+              .split(QLatin1Char('|'));
+    QCOMPARE(texts,
+             QStringList({ QStringLiteral("ftp://ftp.example.org/pub/a.zip"),
+                           QStringLiteral("[note.pdf]"), QStringLiteral("[manual #1.pdf]") }));
+    const QList<QUrl> expected { QUrl(QStringLiteral("ftp://ftp.example.org/pub/a.zip")),
+                                 QUrl::fromLocalFile(attached), QUrl::fromLocalFile(outside) };
+    for (int i = 0; i < texts.size(); ++i) {
+        // The click's report and the rebind that the change after it causes
+        // travel one channel in order: once the rebind is reported, the click
+        // has been handled.
+        bound.clear();
+        evaluate(page,
+                 QStringLiteral("document.querySelectorAll('a[href]')[%1].click();"
+                                " document.body.appendChild(document.createElement('p')); 1")
+                     .arg(i));
+        QVERIFY(bound.count() > 0 || bound.wait(kWait));
+        QCOMPARE(opened.urls.size(), i + 1);
+        QCOMPARE(opened.urls.at(i), expected.at(i));
+    }
+    // Only the file outside the database's folder was asked about.
+    QCOMPARE(prompts.confirmQuestions.size(), 1);
+    QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + outside),
+             qPrintable(prompts.confirmQuestions.first()));
+    for (const char *scheme : { "ftp", "file" })
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 KN_WEB_TEST_MAIN(TestPreviewPage)
