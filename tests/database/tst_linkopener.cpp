@@ -1,4 +1,5 @@
 #include "linkopener.h"
+#include "openedurls.h"
 #include "scriptedprompts.h"
 #include "testsupport.h"
 
@@ -6,16 +7,6 @@
 #include <QDir>
 #include <QUrl>
 #include <QtTest>
-
-// Collects the addresses handed to the desktop's opener.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // The one rule for links that pages and previews hand to the desktop.
 class TestLinkOpener : public QObject

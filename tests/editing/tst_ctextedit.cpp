@@ -4,12 +4,12 @@
 #include "itemhtml.h"
 #include "linkopener.h"
 #include "opendatabase.h"
+#include "openedurls.h"
 #include "scriptedprompts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -50,16 +50,6 @@ QString resolveLink(const QString &link, const QString &customFolder)
 }
 
 } // namespace
-
-// Collects the addresses handed to the desktop's opener.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class tst_CTextEdit : public QObject, private OpenDatabase
 {
@@ -182,15 +172,11 @@ private slots:
         QVERIFY2(link.hasMatch(), qPrintable(html));
         QCOMPARE(link.captured(2), QStringLiteral("[My Notes#1.pdf]"));
 
-        OpenedUrls opened;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        OpenedUrls opened({ QStringLiteral("file") });
         ScriptedPrompts prompts;
         prompts.confirmAnswer = true;
         const QString folder = QFileInfo(dbPath).absolutePath() + QStringLiteral("/coins");
-        const bool handed
-            = LinkOpener::openLink(QUrl(link.captured(1), QUrl::TolerantMode), folder, &prompts);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QVERIFY(handed);
+        QVERIFY(LinkOpener::openLink(QUrl(link.captured(1), QUrl::TolerantMode), folder, &prompts));
         QCOMPARE(prompts.confirmQuestions.size(), 1);
         QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + path),
                  qPrintable(prompts.confirmQuestions.first()));

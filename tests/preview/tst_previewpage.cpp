@@ -3,27 +3,17 @@
 #include "httptestserver.h"
 #include "itemhtml.h"
 #include "myqwebenginepage.h"
+#include "openedurls.h"
 #include "pagescript.h"
 #include "previewfixture.h"
 #include "previewtemplate.h"
 #include "scriptedprompts.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 
 constexpr quint32 kTestWorld = 42;
 const int kWait = TestSupport::eventWait(30000);
-
-// Collects the addresses handed to the desktop's opener.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // The preview's pages in an offscreen web engine: what record and template
 // text can do in the page, layout style files and their pictures, and the
@@ -302,9 +292,7 @@ void TestPreviewPage::textLinksOpenWhenClicked()
     const QString html = render(
         r, PreviewFixture::layout(QStringLiteral("L"), { QStringLiteral("notes") }), &base);
 
-    OpenedUrls opened;
-    for (const char *scheme : { "ftp", "file" })
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    OpenedUrls opened({ QStringLiteral("ftp"), QStringLiteral("file") });
     ScriptedPrompts prompts;
     prompts.confirmAnswer = true;
     MyQWebEnginePage page;
@@ -343,8 +331,6 @@ void TestPreviewPage::textLinksOpenWhenClicked()
     QCOMPARE(prompts.confirmQuestions.size(), 1);
     QVERIFY2(prompts.confirmQuestions.first().endsWith(QLatin1Char('\n') + outside),
              qPrintable(prompts.confirmQuestions.first()));
-    for (const char *scheme : { "ftp", "file" })
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 KN_WEB_TEST_MAIN(TestPreviewPage)

@@ -1,6 +1,7 @@
 #include "httptestserver.h"
 #include "linkwebenginepage.h"
 #include "myqwebenginepage.h"
+#include "openedurls.h"
 #include "sanitizerslowdown.h"
 #include "webtestmain.h"
 
@@ -15,16 +16,6 @@
 // the application's world of the click script.
 constexpr quint32 kTestWorld = 42;
 const int kWait = TestSupport::eventWait(30000);
-
-// Collects the addresses handed to the desktop's opener.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestWebPage : public QObject
 {

@@ -4,6 +4,7 @@
 #include "httptestserver.h"
 #include "knpaths.h"
 #include "onlineservices.h"
+#include "openedurls.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "webrules.h"
@@ -24,16 +25,6 @@ namespace {
 
 const QByteArray kCheckPath = "/sknupd2.php";
 const QByteArray kImagePath = "/files/TavrinVarozoKNSetup.dmg";
-
-// Every page the desktop is asked to open.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
