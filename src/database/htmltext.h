@@ -11,10 +11,9 @@
 // colspan, rowspan and align), font (color, size, face), links to http,
 // https, ftp and mailto addresses, to the database's attached files and to
 // local files, and pictures from http, https, data: and the database's own
-// folders. A style attribute
-// keeps only colours, font and text alignment. Whatever else looks like
-// markup (scripts, style elements, frames, objects, forms, event attributes)
-// is shown as written.
+// folders. A style attribute keeps only colours, font and text alignment.
+// Whatever else looks like markup (scripts, style elements, frames, objects,
+// forms, event attributes) is shown as written.
 namespace HtmlText {
 
 // Escapes &, <, >, " and ' so that the text shows as written, in element
