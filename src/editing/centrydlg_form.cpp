@@ -150,6 +150,7 @@ QWidget *CEntryDlg::addPage()
 
 void CEntryDlg::releaseRecord()
 {
+    m_leftForButton = false;
     currentRecord = nullptr;
     recordPosition = -1;
     const QList<CCategoryManager *> tagsEditors = findChildren<CCategoryManager *>();

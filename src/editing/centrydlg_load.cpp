@@ -99,6 +99,7 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
     // The editors show the last record until they are loaded: a focus the
     // load moves writes none of it into the new one.
     const QuietEditors quiet(this);
+    m_leftForButton = false;
     isMassEdit = massEdit;
     recordPosition = id;
     currentRecord = cld;

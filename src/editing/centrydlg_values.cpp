@@ -120,6 +120,7 @@ void CEntryDlg::OnOk()
 void CEntryDlg::OnOk(bool noExit)
 {
     const QuietEditors quiet(this);
+    m_leftForButton = false;
     ctrlHeld = false;
     enterHeld = false;
     if (!data) {
@@ -343,12 +344,25 @@ void CEntryDlg::OnEditorDone()
     if (m_quietEditors > 0)
         return;
     const QWidget *next = QApplication::focusWidget();
-    if (next && (next == okButton || next == applyButton || next == cancelButton))
+    if (next && (next == okButton || next == applyButton || next == cancelButton)) {
+        m_leftForButton = doOnOkNotExit;
         return;
+    }
     if (!doOnOkNotExit) {
         OnFormulaUpdated();
         return;
     }
+    writeAsLeft();
+}
+
+void CEntryDlg::writeLeftEditor()
+{
+    if (m_leftForButton && m_quietEditors == 0)
+        writeAsLeft();
+}
+
+void CEntryDlg::writeAsLeft()
+{
     // The write worked the formulas out with the values.
     OnOk(true);
     if (!currentRecord || !data)
@@ -366,6 +380,7 @@ void CEntryDlg::OnCancel()
 
 void CEntryDlg::OnExit()
 {
+    writeLeftEditor();
     if (searchPage)
         searchPage->triggerAction(QWebEnginePage::Stop);
     runEnd = RunEnd::Cancel;
@@ -444,6 +459,7 @@ void CEntryDlg::backupLineData()
 
 void CEntryDlg::restoreLineData()
 {
+    m_leftForButton = false;
     if (!currentRecord || !m_backup)
         return;
     for (int i = 0; i < currentRecord->fieldsSize(); ++i)
