@@ -424,6 +424,22 @@ void CEntryDlg::keyPressEvent(QKeyEvent *ev)
 
 bool CEntryDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_writtenOnLeave) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+            if (watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched)))
+                setWrittenOnLeave(false);
+            break;
+        default:
+            break;
+        }
+    }
     // The button handles its release first: a click there writes (or throws
     // away) the values before this runs.
     if (event->type() == QEvent::MouseButtonRelease && m_leftForButton)

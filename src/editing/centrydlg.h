@@ -278,6 +278,10 @@ public slots:
     // click of that button followed (a press dragged off it, or the form
     // closing without one).
     void writeLeftEditor();
+    // The record holds what the editors show and its formulas were worked
+    // out with it: an editor was left, and no input has reached the form
+    // since.
+    bool writtenOnLeave() const { return m_writtenOnLeave; }
     void OnCancel();
     void OnExit();
     void OnEditTemplate();
@@ -322,6 +326,8 @@ private:
     // An editor was left for OK, Apply or Cancel in a form that writes as
     // it goes: the button's click writes it, or writeLeftEditor does.
     bool m_leftForButton = false;
+    bool m_writtenOnLeave = false;
+    void setWrittenOnLeave(bool written);
     void writeAsLeft();
     // The Formula fields' editors show the record's results.
     void showFormulaResults();

@@ -100,6 +100,7 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
     // load moves writes none of it into the new one.
     const QuietEditors quiet(this);
     m_leftForButton = false;
+    setWrittenOnLeave(false);
     isMassEdit = massEdit;
     recordPosition = id;
     currentRecord = cld;

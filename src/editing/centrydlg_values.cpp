@@ -121,6 +121,7 @@ void CEntryDlg::OnOk(bool noExit)
 {
     const QuietEditors quiet(this);
     m_leftForButton = false;
+    setWrittenOnLeave(false);
     ctrlHeld = false;
     enterHeld = false;
     if (!data) {
@@ -367,8 +368,22 @@ void CEntryDlg::writeAsLeft()
     OnOk(true);
     if (!currentRecord || !data)
         return;
+    setWrittenOnLeave(true);
     showFormulaResults();
     emit formulasRecalculated();
+}
+
+void CEntryDlg::setWrittenOnLeave(bool written)
+{
+    if (written == m_writtenOnLeave)
+        return;
+    m_writtenOnLeave = written;
+    // Only while it matters: then any input into the form may change what
+    // an editor shows.
+    if (written)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
 }
 
 void CEntryDlg::OnCancel()

@@ -111,6 +111,8 @@ private slots:
     void entryOkSavesANewItemWhoseFormulaIsStopped();
     void editPanelClickRunsTheFormulaOnce();
     void saveShowsTheWaitCursor();
+    void finishingFormulaRecalculatesOnce_data();
+    void finishingFormulaRecalculatesOnce();
 
 private:
     // A collection of items opened in a shown window, its formulas stopped
@@ -283,6 +285,115 @@ void TstFormulaWaits::saveShowsTheWaitCursor()
     QVERIFY(!db->modified);
     QVERIFY2(cursorAtStep.contains(QStringLiteral("written: wait")),
              qPrintable(cursorAtStep.join(QLatin1String(", "))));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+// A formula that counts its runs in a global the formulas' engine keeps,
+// busy for a moment so that the window's wait serves its events meanwhile.
+// A recalculation of an item runs it twice in number mode (the number, then
+// the text form) and once in text mode; one OK, one click on Edit or one
+// row change with the panel up recalculates the item once, never again
+// through the write on leaving an editor that the same click made.
+void TstFormulaWaits::finishingFormulaRecalculatesOnce_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("textMode");
+    for (const char *gesture : { "entry OK", "Edit panel click", "row change in the panel" }) {
+        QTest::addRow("%s, number mode", gesture) << QString::fromLatin1(gesture) << false;
+        QTest::addRow("%s, text mode", gesture) << QString::fromLatin1(gesture) << true;
+    }
+}
+
+void TstFormulaWaits::finishingFormulaRecalculatesOnce()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, textMode);
+    const QString counting = QStringLiteral(
+        "var kRuns = (typeof kRuns == 'number' ? kRuns : 0) + 1;"
+        " var t0 = Date.now(); while (Date.now() - t0 < 200) {} kRuns");
+    const int items = 5;
+    ShellWorkspace shell;
+    QVERIFY(openCollection(shell, items, 5000));
+    CDataFile *db = shell.db;
+    CDataFile::sdtype &def = db->doc.docHeader[ItemFixture::Formula];
+    if (textMode)
+        def.flags |= 2;
+    def.values = QVector<QString> { counting };
+    setFormulas(db, counting);
+    const QString id = ItemFixture::idOf(ItemFixture::Formula);
+    const auto stored = [&](const CDataFile::slinedata *line) {
+        const CDataFile::SDTFormula value = line->getSdtFormula(ItemFixture::Formula, id);
+        return textMode ? value.textResult2.toInt() : int(value.numberResult);
+    };
+    // The count the engine holds: what a run stores, less nothing in text
+    // mode, and after the number's run the text form's one more.
+    const auto runsSoFar = [&] {
+        db->calcFormula(db->doc.lines.at(0), 0);
+        return stored(db->doc.lines.at(0)) + (textMode ? 0 : 1);
+    };
+    CVirerezuz *ws = shell.ws;
+    CTab *tab = ws->ribbon();
+    CDataGrid *grid = shell.grid();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 1)).center());
+        QCOMPARE(grid->currentRow(), row);
+    };
+    WaitWatch watch;
+    int before = 0;
+    const CDataFile::slinedata *written = nullptr;
+
+    if (gesture == QLatin1String("entry OK")) {
+        QPointer<CEntryDlgWin> form;
+        watch.step = [&](QWidget *modal) {
+            auto *window = qobject_cast<CEntryDlgWin *>(modal);
+            if (form || !window || !window->isVisible())
+                return false;
+            form = window;
+            QTimer::singleShot(0, window, [&, window] {
+                if (!activate(window))
+                    return;
+                CLineEdit *title = editorShowing(window, QString());
+                if (!title)
+                    return;
+                QTest::mouseClick(title, Qt::LeftButton);
+                QTest::keyClicks(title, QStringLiteral("New item"));
+                QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
+            });
+            return true;
+        };
+        before = runsSoFar();
+        QTest::mouseClick(ws->m_pAddButton, Qt::LeftButton);
+        QTRY_VERIFY(form && !form->isVisible());
+        QVERIFY(TestSupport::waitPastTimersDueWithin(200));
+        QCOMPARE(db->doc.lines.size(), items + 1);
+        written = db->doc.lines.last();
+        QCOMPARE(ItemFixture::title(*db, items), QStringLiteral("New item"));
+    } else {
+        ws->m_pHomeButton->click();
+        QTRY_VERIFY(tab->m_pEditButton->isVisible());
+        clickRow(2);
+        const QString chosen = ItemFixture::title(*db, 2);
+        QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+        QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
+        QWidget *panel = shell.preview->fastEditWidget();
+        QTRY_VERIFY(editorShowing(panel, chosen));
+        QPointer<CLineEdit> title = editorShowing(panel, chosen);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTRY_VERIFY(title->hasFocus());
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" kept"));
+        before = runsSoFar();
+        if (gesture == QLatin1String("Edit panel click"))
+            QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+        else
+            clickRow(3);
+        QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+        written = db->doc.lines.at(2);
+        QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
+    }
+    QCOMPARE(stored(written), before + 1);
+    QCOMPARE(watch.messages, QStringList());
     QVERIFY(!QApplication::overrideCursor());
 }
 
