@@ -12,6 +12,7 @@
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clineedit.h"
+#include "cratingwidget.h"
 #include "ctab.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -113,6 +114,7 @@ private slots:
     void saveShowsTheWaitCursor();
     void finishingFormulaRecalculatesOnce_data();
     void finishingFormulaRecalculatesOnce();
+    void editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft();
 
 private:
     // A collection of items opened in a shown window, its formulas stopped
@@ -395,6 +397,61 @@ void TstFormulaWaits::finishingFormulaRecalculatesOnce()
     QCOMPARE(stored(written), before + 1);
     QCOMPARE(watch.messages, QStringList());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A row change with the panel up does not write the item again when the
+// click left an editor, which wrote it. A star clicked after that (the stars
+// take no focus, so nothing is left and nothing written) must still reach
+// the item when the row changes.
+void TstFormulaWaits::editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft()
+{
+    ShellWorkspace shell;
+    QVERIFY(openCollection(shell, 5, 5000));
+    CDataFile *db = shell.db;
+    CVirerezuz *ws = shell.ws;
+    CTab *tab = ws->ribbon();
+    CDataGrid *grid = shell.grid();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 1)).center());
+        QCOMPARE(grid->currentRow(), row);
+    };
+    ws->m_pHomeButton->click();
+    QTRY_VERIFY(tab->m_pEditButton->isVisible());
+    clickRow(2);
+    const QString chosen = ItemFixture::title(*db, 2);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
+    QWidget *panel = shell.preview->fastEditWidget();
+    QTRY_VERIFY(editorShowing(panel, chosen));
+    CLineEdit *title = editorShowing(panel, chosen);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTRY_VERIFY(title->hasFocus());
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" kept"));
+    clickRow(2);
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
+
+    const QString ratingId = ItemFixture::idOf(ItemFixture::Rating);
+    const int before = db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId);
+    CRatingWidget *stars = nullptr;
+    for (CRatingWidget *w : panel->findChildren<CRatingWidget *>())
+        if (w->isVisible())
+            stars = w;
+    QVERIFY(stars);
+    const QPoint at(stars->height() / 2, stars->height() / 2);
+    const int clicked = CRatingWidget::hoverStarsAt(at.x(), stars->height(), 5);
+    QVERIFY(clicked != before);
+    // The pointer over the star first: the press sets the stars it marks.
+    QMouseEvent move(QEvent::MouseMove, at, stars->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(stars, &move);
+    QTest::mouseClick(stars, Qt::LeftButton, {}, at);
+    clickRow(3);
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QCOMPARE(db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId),
+             clicked);
 }
 
 QTEST_MAIN(TstFormulaWaits)
