@@ -310,9 +310,9 @@ void TstFormulaWaits::finishingFormulaRecalculatesOnce()
 {
     QFETCH(QString, gesture);
     QFETCH(bool, textMode);
-    const QString counting = QStringLiteral(
-        "var kRuns = (typeof kRuns == 'number' ? kRuns : 0) + 1;"
-        " var t0 = Date.now(); while (Date.now() - t0 < 200) {} kRuns");
+    const QString counting
+        = QStringLiteral("var kRuns = (typeof kRuns == 'number' ? kRuns : 0) + 1;"
+                         " var t0 = Date.now(); while (Date.now() - t0 < 200) {} kRuns");
     const int items = 5;
     ShellWorkspace shell;
     QVERIFY(openCollection(shell, items, 5000));
@@ -434,7 +434,8 @@ void TstFormulaWaits::editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft()
     QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
 
     const QString ratingId = ItemFixture::idOf(ItemFixture::Rating);
-    const int before = db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId);
+    const int before
+        = db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId);
     CRatingWidget *stars = nullptr;
     for (CRatingWidget *w : panel->findChildren<CRatingWidget *>())
         if (w->isVisible())

@@ -376,12 +376,15 @@ private slots:
         QTest::addColumn<bool>("dragOff");
         QTest::addColumn<bool>("byKeyboard");
         QTest::addColumn<bool>("stillShown");
-        QTest::newRow("OK pressed, dragged off") << "ok" << true << false << true;
-        QTest::newRow("Apply pressed, dragged off") << "apply" << true << false << true;
-        QTest::newRow("Cancel pressed, dragged off") << "cancel" << true << false << true;
-        QTest::newRow("OK reached by the keyboard") << "ok" << false << true << true;
-        QTest::newRow("OK clicked") << "ok" << false << false << false;
-        QTest::newRow("Apply clicked") << "apply" << false << false << true;
+        QTest::addColumn<bool>("closedByTitleBar");
+        QTest::newRow("OK pressed, dragged off") << "ok" << true << false << true << false;
+        QTest::newRow("Apply pressed, dragged off") << "apply" << true << false << true << false;
+        QTest::newRow("Cancel pressed, dragged off") << "cancel" << true << false << true << false;
+        QTest::newRow("OK reached by the keyboard") << "ok" << false << true << true << false;
+        QTest::newRow("OK reached by the keyboard, closed by the title bar")
+            << "ok" << false << true << true << true;
+        QTest::newRow("OK clicked") << "ok" << false << false << false << false;
+        QTest::newRow("Apply clicked") << "apply" << false << false << true << false;
     }
     void typedValueKeptWhateverEndsThePress()
     {
@@ -389,9 +392,10 @@ private slots:
         QFETCH(bool, dragOff);
         QFETCH(bool, byKeyboard);
         QFETCH(bool, stillShown);
+        QFETCH(bool, closedByTitleBar);
         QPushButton *target = button == "ok" ? dlg->okButton
-            : button == "apply"               ? dlg->applyButton
-                                              : dlg->cancelButton;
+            : button == "apply"              ? dlg->applyButton
+                                             : dlg->cancelButton;
         const QString before = record->getStringValue(3, C::TypeString, id(3));
         load();
         win->show();
@@ -417,7 +421,9 @@ private slots:
             QTRY_COMPARE(record->getStringValue(3, C::TypeString, id(3)), before + " typed");
         }
         QCOMPARE(win->isVisible(), stillShown);
-        if (win->isVisible())
+        if (win->isVisible() && closedByTitleBar)
+            win->close();
+        else if (win->isVisible())
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!win->isVisible());
         QVERIFY(TestSupport::waitPastTimersDueWithin(100));
