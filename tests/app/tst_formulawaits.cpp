@@ -101,6 +101,65 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// A step for WaitWatch: in the first entry form shown, "New item" typed into
+// its empty title and one mouse click on OK, counted in okClicks.
+std::function<bool(QWidget *)> typeNewItemAndClickOk(QPointer<CEntryDlgWin> *form, int *okClicks)
+{
+    return [form, okClicks](QWidget *modal) {
+        auto *window = qobject_cast<CEntryDlgWin *>(modal);
+        if (*form || !window || !window->isVisible())
+            return false;
+        *form = window;
+        // From a call of its own: the click runs the form's work.
+        QTimer::singleShot(0, window, [okClicks, window] {
+            if (!activate(window))
+                return;
+            CLineEdit *title = editorShowing(window, QString());
+            if (!title)
+                return;
+            QTest::mouseClick(title, Qt::LeftButton);
+            QTest::keyClicks(title, QStringLiteral("New item"));
+            ++*okClicks;
+            QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
+        });
+        return true;
+    };
+}
+
+bool clickRow(CDataGrid *grid, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, 1)).center());
+    return grid->currentRow() == row;
+}
+
+// The Home ribbon's Edit panel opened on row, and added typed at the end of
+// the title's editor; the title's editor, or null.
+CLineEdit *typeIntoEditPanel(ShellWorkspace &shell, int row, const QString &added)
+{
+    CTab *tab = shell.ws->ribbon();
+    shell.ws->m_pHomeButton->click();
+    if (!QTest::qWaitFor([tab] { return tab->m_pEditButton->isVisible(); })
+        || !clickRow(shell.grid(), row))
+        return nullptr;
+    const QString chosen = ItemFixture::title(*shell.db, row);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    CLineEdit *title = nullptr;
+    if (!QTest::qWaitFor([&] {
+            QWidget *panel
+                = shell.preview->isFastEditActive() ? shell.preview->fastEditWidget() : nullptr;
+            title = panel ? editorShowing(panel, chosen) : nullptr;
+            return title != nullptr;
+        }))
+        return nullptr;
+    QTest::mouseClick(title, Qt::LeftButton);
+    if (!QTest::qWaitFor([title] { return title->hasFocus(); }))
+        return nullptr;
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, added);
+    return title;
+}
+
 } // namespace
 
 class TstFormulaWaits : public QObject
@@ -165,25 +224,7 @@ void TstFormulaWaits::entryOkSavesANewItemWhoseFormulaIsStopped()
     WaitWatch watch;
     QPointer<CEntryDlgWin> form;
     int okClicks = 0;
-    watch.step = [&](QWidget *modal) {
-        auto *window = qobject_cast<CEntryDlgWin *>(modal);
-        if (form || !window || !window->isVisible())
-            return false;
-        form = window;
-        // From a call of its own: the click runs the form's work.
-        QTimer::singleShot(0, window, [&, window] {
-            if (!activate(window))
-                return;
-            CLineEdit *title = editorShowing(window, QString());
-            if (!title)
-                return;
-            QTest::mouseClick(title, Qt::LeftButton);
-            QTest::keyClicks(title, QStringLiteral("New item"));
-            ++okClicks;
-            QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
-        });
-        return true;
-    };
+    watch.step = typeNewItemAndClickOk(&form, &okClicks);
     QTest::mouseClick(shell.ws->m_pAddButton, Qt::LeftButton);
     QTRY_VERIFY(form && !form->isVisible());
     QVERIFY(TestSupport::waitPastTimersDueWithin(200));
@@ -215,26 +256,12 @@ void TstFormulaWaits::editPanelClickRunsTheFormulaOnce()
     QVERIFY(openCollection(shell, items, timeoutMs));
     CDataFile *db = shell.db;
     setFormulas(db, endless);
-    CVirerezuz *ws = shell.ws;
-    CTab *tab = ws->ribbon();
+    CTab *tab = shell.ws->ribbon();
     CDataGrid *grid = shell.grid();
-    ws->m_pHomeButton->click();
-    QTRY_VERIFY(tab->m_pEditButton->isVisible());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(2, 1)).center());
-    QCOMPARE(grid->currentRow(), 2);
     const QString chosen = ItemFixture::title(*db, 2);
-
     WaitWatch watch;
-    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
-    QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
-    QWidget *panel = shell.preview->fastEditWidget();
-    QTRY_VERIFY(editorShowing(panel, chosen));
-    QPointer<CLineEdit> title = editorShowing(panel, chosen);
-    QTest::mouseClick(title, Qt::LeftButton);
-    QTRY_VERIFY(title->hasFocus());
-    QTest::keyClick(title, Qt::Key_End);
-    QTest::keyClicks(title, QStringLiteral(" kept"));
+    QPointer<CLineEdit> title = typeIntoEditPanel(shell, 2, QStringLiteral(" kept"));
+    QVERIFY(title);
     QStringList before;
     for (int p = 0; p < items; ++p)
         before << ItemFixture::title(*db, p);
@@ -333,63 +360,30 @@ void TstFormulaWaits::finishingFormulaRecalculatesOnce()
         db->calcFormula(db->doc.lines.at(0), 0);
         return stored(db->doc.lines.at(0)) + (textMode ? 0 : 1);
     };
-    CVirerezuz *ws = shell.ws;
-    CTab *tab = ws->ribbon();
-    CDataGrid *grid = shell.grid();
-    const auto clickRow = [&](int row) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(row, 1)).center());
-        QCOMPARE(grid->currentRow(), row);
-    };
     WaitWatch watch;
     int before = 0;
     const CDataFile::slinedata *written = nullptr;
 
     if (gesture == QLatin1String("entry OK")) {
         QPointer<CEntryDlgWin> form;
-        watch.step = [&](QWidget *modal) {
-            auto *window = qobject_cast<CEntryDlgWin *>(modal);
-            if (form || !window || !window->isVisible())
-                return false;
-            form = window;
-            QTimer::singleShot(0, window, [&, window] {
-                if (!activate(window))
-                    return;
-                CLineEdit *title = editorShowing(window, QString());
-                if (!title)
-                    return;
-                QTest::mouseClick(title, Qt::LeftButton);
-                QTest::keyClicks(title, QStringLiteral("New item"));
-                QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
-            });
-            return true;
-        };
+        int okClicks = 0;
+        watch.step = typeNewItemAndClickOk(&form, &okClicks);
         before = runsSoFar();
-        QTest::mouseClick(ws->m_pAddButton, Qt::LeftButton);
+        QTest::mouseClick(shell.ws->m_pAddButton, Qt::LeftButton);
         QTRY_VERIFY(form && !form->isVisible());
         QVERIFY(TestSupport::waitPastTimersDueWithin(200));
+        QCOMPARE(okClicks, 1);
         QCOMPARE(db->doc.lines.size(), items + 1);
         written = db->doc.lines.last();
         QCOMPARE(ItemFixture::title(*db, items), QStringLiteral("New item"));
     } else {
-        ws->m_pHomeButton->click();
-        QTRY_VERIFY(tab->m_pEditButton->isVisible());
-        clickRow(2);
         const QString chosen = ItemFixture::title(*db, 2);
-        QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
-        QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
-        QWidget *panel = shell.preview->fastEditWidget();
-        QTRY_VERIFY(editorShowing(panel, chosen));
-        QPointer<CLineEdit> title = editorShowing(panel, chosen);
-        QTest::mouseClick(title, Qt::LeftButton);
-        QTRY_VERIFY(title->hasFocus());
-        QTest::keyClick(title, Qt::Key_End);
-        QTest::keyClicks(title, QStringLiteral(" kept"));
+        QVERIFY(typeIntoEditPanel(shell, 2, QStringLiteral(" kept")));
         before = runsSoFar();
         if (gesture == QLatin1String("Edit panel click"))
-            QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+            QTest::mouseClick(shell.ws->ribbon()->m_pEditButton, Qt::LeftButton);
         else
-            clickRow(3);
+            QVERIFY(clickRow(shell.grid(), 3));
         QVERIFY(TestSupport::waitPastTimersDueWithin(300));
         written = db->doc.lines.at(2);
         QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
@@ -408,28 +402,10 @@ void TstFormulaWaits::editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft()
     ShellWorkspace shell;
     QVERIFY(openCollection(shell, 5, 5000));
     CDataFile *db = shell.db;
-    CVirerezuz *ws = shell.ws;
-    CTab *tab = ws->ribbon();
-    CDataGrid *grid = shell.grid();
-    const auto clickRow = [&](int row) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(row, 1)).center());
-        QCOMPARE(grid->currentRow(), row);
-    };
-    ws->m_pHomeButton->click();
-    QTRY_VERIFY(tab->m_pEditButton->isVisible());
-    clickRow(2);
     const QString chosen = ItemFixture::title(*db, 2);
-    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
-    QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
+    QVERIFY(typeIntoEditPanel(shell, 2, QStringLiteral(" kept")));
     QWidget *panel = shell.preview->fastEditWidget();
-    QTRY_VERIFY(editorShowing(panel, chosen));
-    CLineEdit *title = editorShowing(panel, chosen);
-    QTest::mouseClick(title, Qt::LeftButton);
-    QTRY_VERIFY(title->hasFocus());
-    QTest::keyClick(title, Qt::Key_End);
-    QTest::keyClicks(title, QStringLiteral(" kept"));
-    clickRow(2);
+    QVERIFY(clickRow(shell.grid(), 2));
     QVERIFY(TestSupport::waitPastTimersDueWithin(300));
     QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
 
@@ -449,7 +425,7 @@ void TstFormulaWaits::editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft()
                      Qt::NoModifier);
     QApplication::sendEvent(stars, &move);
     QTest::mouseClick(stars, Qt::LeftButton, {}, at);
-    clickRow(3);
+    QVERIFY(clickRow(shell.grid(), 3));
     QVERIFY(TestSupport::waitPastTimersDueWithin(300));
     QCOMPARE(db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId),
              clicked);
