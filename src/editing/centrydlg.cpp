@@ -118,6 +118,8 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings,
     connect(okButton, &QPushButton::clicked, this, qOverload<>(&CEntryDlg::OnOk));
     cancelButton = makeButton(tr_("Cancel"), 80, 20, "theUpperCase2");
     connect(cancelButton, &QPushButton::clicked, this, &CEntryDlg::OnCancel);
+    for (QPushButton *button : { applyButton, okButton, cancelButton })
+        button->installEventFilter(this);
     editTemplateButton = makeButton(tr_("Edit Template"), 100, 20, "theUpperCase2");
     connect(editTemplateButton, &QPushButton::clicked, this, &CEntryDlg::OnEditTemplate);
     arrowButtons = { prevButton, nextButton };
@@ -416,12 +418,33 @@ void CEntryDlg::keyPressEvent(QKeyEvent *ev)
         OnOk(false);
         return;
     }
-    if (ev->key() == Qt::Key_Escape) {
-        if (searchPage)
-            searchPage->triggerAction(QWebEnginePage::Stop);
-        runEnd = RunEnd::Cancel;
-        closeHost();
+    if (ev->key() == Qt::Key_Escape)
+        OnExit();
+}
+
+bool CEntryDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_writtenOnLeave) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+            if (watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched)))
+                setWrittenOnLeave(false);
+            break;
+        default:
+            break;
+        }
     }
+    // The button handles its release first: a click there writes (or throws
+    // away) the values before this runs.
+    if (event->type() == QEvent::MouseButtonRelease && m_leftForButton)
+        QTimer::singleShot(0, this, &CEntryDlg::writeLeftEditor);
+    return QWidget::eventFilter(watched, event);
 }
 
 void CEntryDlg::keyReleaseEvent(QKeyEvent *)

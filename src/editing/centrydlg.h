@@ -274,6 +274,14 @@ public slots:
     // An editor was left (or the Tags changed): where the form writes on
     // change the values are written, and the formulas worked out again.
     void OnEditorDone();
+    // Writes what an editor left for OK, Apply or Cancel holds, where no
+    // click of that button followed (a press dragged off it, or the form
+    // closing without one).
+    void writeLeftEditor();
+    // The record holds what the editors show and its formulas were worked
+    // out with it: an editor was left, and no input has reached the form
+    // since.
+    bool writtenOnLeave() const { return m_writtenOnLeave; }
     void OnCancel();
     void OnExit();
     void OnEditTemplate();
@@ -308,12 +316,19 @@ signals:
     void formulasRecalculated();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     int m_quietEditors = 0;
+    // An editor was left for OK, Apply or Cancel in a form that writes as
+    // it goes: the button's click writes it, or writeLeftEditor does.
+    bool m_leftForButton = false;
+    bool m_writtenOnLeave = false;
+    void setWrittenOnLeave(bool written);
+    void writeAsLeft();
     // The Formula fields' editors show the record's results.
     void showFormulaResults();
     QPushButton *makeButton(const QString &text, int w, int h, const char *property);

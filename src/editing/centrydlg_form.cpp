@@ -150,6 +150,8 @@ QWidget *CEntryDlg::addPage()
 
 void CEntryDlg::releaseRecord()
 {
+    m_leftForButton = false;
+    setWrittenOnLeave(false);
     currentRecord = nullptr;
     recordPosition = -1;
     const QList<CCategoryManager *> tagsEditors = findChildren<CCategoryManager *>();

@@ -99,6 +99,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool n
     // The editors show the last record until they are loaded: a focus the
     // load moves writes none of it into the new one.
     const QuietEditors quiet(this);
+    m_leftForButton = false;
+    setWrittenOnLeave(false);
     isMassEdit = massEdit;
     recordPosition = id;
     currentRecord = cld;

@@ -120,6 +120,8 @@ void CEntryDlg::OnOk()
 void CEntryDlg::OnOk(bool noExit)
 {
     const QuietEditors quiet(this);
+    m_leftForButton = false;
+    setWrittenOnLeave(false);
     ctrlHeld = false;
     enterHeld = false;
     if (!data) {
@@ -343,18 +345,45 @@ void CEntryDlg::OnEditorDone()
     if (m_quietEditors > 0)
         return;
     const QWidget *next = QApplication::focusWidget();
-    if (next && (next == okButton || next == applyButton || next == cancelButton))
+    if (next && (next == okButton || next == applyButton || next == cancelButton)) {
+        m_leftForButton = doOnOkNotExit;
         return;
+    }
     if (!doOnOkNotExit) {
         OnFormulaUpdated();
         return;
     }
+    writeAsLeft();
+}
+
+void CEntryDlg::writeLeftEditor()
+{
+    if (m_leftForButton && m_quietEditors == 0)
+        writeAsLeft();
+}
+
+void CEntryDlg::writeAsLeft()
+{
     // The write worked the formulas out with the values.
     OnOk(true);
     if (!currentRecord || !data)
         return;
+    setWrittenOnLeave(true);
     showFormulaResults();
     emit formulasRecalculated();
+}
+
+void CEntryDlg::setWrittenOnLeave(bool written)
+{
+    if (written == m_writtenOnLeave)
+        return;
+    m_writtenOnLeave = written;
+    // Only while it matters: then any input into the form may change what
+    // an editor shows.
+    if (written)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
 }
 
 void CEntryDlg::OnCancel()
@@ -366,6 +395,7 @@ void CEntryDlg::OnCancel()
 
 void CEntryDlg::OnExit()
 {
+    writeLeftEditor();
     if (searchPage)
         searchPage->triggerAction(QWebEnginePage::Stop);
     runEnd = RunEnd::Cancel;
@@ -444,6 +474,7 @@ void CEntryDlg::backupLineData()
 
 void CEntryDlg::restoreLineData()
 {
+    m_leftForButton = false;
     if (!currentRecord || !m_backup)
         return;
     for (int i = 0; i < currentRecord->fieldsSize(); ++i)

@@ -142,6 +142,9 @@ void CEntryDlgWin::restoreMainWidget()
 void CEntryDlgWin::closeEvent(QCloseEvent *event)
 {
     if (mainWidget) {
+        // Closed by its title bar: what an editor left for a button holds
+        // is written as a write on leaving would have.
+        mainWidget->writeLeftEditor();
         mainWidget->currentRecord = nullptr;
         if (mainWidget->camera)
             mainWidget->camera->OnStopCam();

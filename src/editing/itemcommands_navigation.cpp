@@ -54,7 +54,10 @@ void ItemCommands::commitFastEdit()
     // What follows the write (the row, the groups' tree, the cards) may take
     // the focus from an editor: that writes nothing again.
     const CEntryDlg::QuietEditors quiet(dlg);
-    dlg->OnOk(true);
+    // The click that brought us here may have left an editor, which wrote
+    // the item and worked its formulas out already.
+    if (!dlg->writtenOnLeave())
+        dlg->OnOk(true);
     const int p = db->getIndex(record->id);
     if (p < 0)
         return;

@@ -12,6 +12,7 @@
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clineedit.h"
+#include "cratingwidget.h"
 #include "ctab.h"
 #include "scripthost.h"
 #include "scriptwatchdog.h"
@@ -100,6 +101,65 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// A step for WaitWatch: in the first entry form shown, "New item" typed into
+// its empty title and one mouse click on OK, counted in okClicks.
+std::function<bool(QWidget *)> typeNewItemAndClickOk(QPointer<CEntryDlgWin> *form, int *okClicks)
+{
+    return [form, okClicks](QWidget *modal) {
+        auto *window = qobject_cast<CEntryDlgWin *>(modal);
+        if (*form || !window || !window->isVisible())
+            return false;
+        *form = window;
+        // From a call of its own: the click runs the form's work.
+        QTimer::singleShot(0, window, [okClicks, window] {
+            if (!activate(window))
+                return;
+            CLineEdit *title = editorShowing(window, QString());
+            if (!title)
+                return;
+            QTest::mouseClick(title, Qt::LeftButton);
+            QTest::keyClicks(title, QStringLiteral("New item"));
+            ++*okClicks;
+            QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
+        });
+        return true;
+    };
+}
+
+bool clickRow(CDataGrid *grid, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, 1)).center());
+    return grid->currentRow() == row;
+}
+
+// The Home ribbon's Edit panel opened on row, and added typed at the end of
+// the title's editor; the title's editor, or null.
+CLineEdit *typeIntoEditPanel(ShellWorkspace &shell, int row, const QString &added)
+{
+    CTab *tab = shell.ws->ribbon();
+    shell.ws->m_pHomeButton->click();
+    if (!QTest::qWaitFor([tab] { return tab->m_pEditButton->isVisible(); })
+        || !clickRow(shell.grid(), row))
+        return nullptr;
+    const QString chosen = ItemFixture::title(*shell.db, row);
+    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
+    CLineEdit *title = nullptr;
+    if (!QTest::qWaitFor([&] {
+            QWidget *panel
+                = shell.preview->isFastEditActive() ? shell.preview->fastEditWidget() : nullptr;
+            title = panel ? editorShowing(panel, chosen) : nullptr;
+            return title != nullptr;
+        }))
+        return nullptr;
+    QTest::mouseClick(title, Qt::LeftButton);
+    if (!QTest::qWaitFor([title] { return title->hasFocus(); }))
+        return nullptr;
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, added);
+    return title;
+}
+
 } // namespace
 
 class TstFormulaWaits : public QObject
@@ -111,6 +171,9 @@ private slots:
     void entryOkSavesANewItemWhoseFormulaIsStopped();
     void editPanelClickRunsTheFormulaOnce();
     void saveShowsTheWaitCursor();
+    void finishingFormulaRecalculatesOnce_data();
+    void finishingFormulaRecalculatesOnce();
+    void editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft();
 
 private:
     // A collection of items opened in a shown window, its formulas stopped
@@ -161,25 +224,7 @@ void TstFormulaWaits::entryOkSavesANewItemWhoseFormulaIsStopped()
     WaitWatch watch;
     QPointer<CEntryDlgWin> form;
     int okClicks = 0;
-    watch.step = [&](QWidget *modal) {
-        auto *window = qobject_cast<CEntryDlgWin *>(modal);
-        if (form || !window || !window->isVisible())
-            return false;
-        form = window;
-        // From a call of its own: the click runs the form's work.
-        QTimer::singleShot(0, window, [&, window] {
-            if (!activate(window))
-                return;
-            CLineEdit *title = editorShowing(window, QString());
-            if (!title)
-                return;
-            QTest::mouseClick(title, Qt::LeftButton);
-            QTest::keyClicks(title, QStringLiteral("New item"));
-            ++okClicks;
-            QTest::mouseClick(window->mainWidget->okButton, Qt::LeftButton);
-        });
-        return true;
-    };
+    watch.step = typeNewItemAndClickOk(&form, &okClicks);
     QTest::mouseClick(shell.ws->m_pAddButton, Qt::LeftButton);
     QTRY_VERIFY(form && !form->isVisible());
     QVERIFY(TestSupport::waitPastTimersDueWithin(200));
@@ -211,26 +256,12 @@ void TstFormulaWaits::editPanelClickRunsTheFormulaOnce()
     QVERIFY(openCollection(shell, items, timeoutMs));
     CDataFile *db = shell.db;
     setFormulas(db, endless);
-    CVirerezuz *ws = shell.ws;
-    CTab *tab = ws->ribbon();
+    CTab *tab = shell.ws->ribbon();
     CDataGrid *grid = shell.grid();
-    ws->m_pHomeButton->click();
-    QTRY_VERIFY(tab->m_pEditButton->isVisible());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(2, 1)).center());
-    QCOMPARE(grid->currentRow(), 2);
     const QString chosen = ItemFixture::title(*db, 2);
-
     WaitWatch watch;
-    QTest::mouseClick(tab->m_pEditButton, Qt::LeftButton);
-    QTRY_VERIFY(shell.preview->isFastEditActive() && shell.preview->fastEditWidget());
-    QWidget *panel = shell.preview->fastEditWidget();
-    QTRY_VERIFY(editorShowing(panel, chosen));
-    QPointer<CLineEdit> title = editorShowing(panel, chosen);
-    QTest::mouseClick(title, Qt::LeftButton);
-    QTRY_VERIFY(title->hasFocus());
-    QTest::keyClick(title, Qt::Key_End);
-    QTest::keyClicks(title, QStringLiteral(" kept"));
+    QPointer<CLineEdit> title = typeIntoEditPanel(shell, 2, QStringLiteral(" kept"));
+    QVERIFY(title);
     QStringList before;
     for (int p = 0; p < items; ++p)
         before << ItemFixture::title(*db, p);
@@ -284,6 +315,120 @@ void TstFormulaWaits::saveShowsTheWaitCursor()
     QVERIFY2(cursorAtStep.contains(QStringLiteral("written: wait")),
              qPrintable(cursorAtStep.join(QLatin1String(", "))));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A formula that counts its runs in a global the formulas' engine keeps,
+// busy for a moment so that the window's wait serves its events meanwhile.
+// A recalculation of an item runs it twice in number mode (the number, then
+// the text form) and once in text mode; one OK, one click on Edit or one
+// row change with the panel up recalculates the item once, never again
+// through the write on leaving an editor that the same click made.
+void TstFormulaWaits::finishingFormulaRecalculatesOnce_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("textMode");
+    for (const char *gesture : { "entry OK", "Edit panel click", "row change in the panel" }) {
+        QTest::addRow("%s, number mode", gesture) << QString::fromLatin1(gesture) << false;
+        QTest::addRow("%s, text mode", gesture) << QString::fromLatin1(gesture) << true;
+    }
+}
+
+void TstFormulaWaits::finishingFormulaRecalculatesOnce()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, textMode);
+    const QString counting
+        = QStringLiteral("var kRuns = (typeof kRuns == 'number' ? kRuns : 0) + 1;"
+                         " var t0 = Date.now(); while (Date.now() - t0 < 200) {} kRuns");
+    const int items = 5;
+    ShellWorkspace shell;
+    QVERIFY(openCollection(shell, items, 5000));
+    CDataFile *db = shell.db;
+    CDataFile::sdtype &def = db->doc.docHeader[ItemFixture::Formula];
+    if (textMode)
+        def.flags |= 2;
+    def.values = QVector<QString> { counting };
+    setFormulas(db, counting);
+    const QString id = ItemFixture::idOf(ItemFixture::Formula);
+    const auto stored = [&](const CDataFile::slinedata *line) {
+        const CDataFile::SDTFormula value = line->getSdtFormula(ItemFixture::Formula, id);
+        return textMode ? value.textResult2.toInt() : int(value.numberResult);
+    };
+    // The count the engine holds: what a run stores, less nothing in text
+    // mode, and after the number's run the text form's one more.
+    const auto runsSoFar = [&] {
+        db->calcFormula(db->doc.lines.at(0), 0);
+        return stored(db->doc.lines.at(0)) + (textMode ? 0 : 1);
+    };
+    WaitWatch watch;
+    int before = 0;
+    const CDataFile::slinedata *written = nullptr;
+
+    if (gesture == QLatin1String("entry OK")) {
+        QPointer<CEntryDlgWin> form;
+        int okClicks = 0;
+        watch.step = typeNewItemAndClickOk(&form, &okClicks);
+        before = runsSoFar();
+        QTest::mouseClick(shell.ws->m_pAddButton, Qt::LeftButton);
+        QTRY_VERIFY(form && !form->isVisible());
+        QVERIFY(TestSupport::waitPastTimersDueWithin(200));
+        QCOMPARE(okClicks, 1);
+        QCOMPARE(db->doc.lines.size(), items + 1);
+        written = db->doc.lines.last();
+        QCOMPARE(ItemFixture::title(*db, items), QStringLiteral("New item"));
+    } else {
+        const QString chosen = ItemFixture::title(*db, 2);
+        QVERIFY(typeIntoEditPanel(shell, 2, QStringLiteral(" kept")));
+        before = runsSoFar();
+        if (gesture == QLatin1String("Edit panel click"))
+            QTest::mouseClick(shell.ws->ribbon()->m_pEditButton, Qt::LeftButton);
+        else
+            QVERIFY(clickRow(shell.grid(), 3));
+        QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+        written = db->doc.lines.at(2);
+        QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
+    }
+    QCOMPARE(stored(written), before + 1);
+    QCOMPARE(watch.messages, QStringList());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+// A row change with the panel up does not write the item again when the
+// click left an editor, which wrote it. A star clicked after that (the stars
+// take no focus, so nothing is left and nothing written) must still reach
+// the item when the row changes.
+void TstFormulaWaits::editPanelRowChangeKeepsAStarClickedAfterAnEditorWasLeft()
+{
+    ShellWorkspace shell;
+    QVERIFY(openCollection(shell, 5, 5000));
+    CDataFile *db = shell.db;
+    const QString chosen = ItemFixture::title(*db, 2);
+    QVERIFY(typeIntoEditPanel(shell, 2, QStringLiteral(" kept")));
+    QWidget *panel = shell.preview->fastEditWidget();
+    QVERIFY(clickRow(shell.grid(), 2));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QCOMPARE(ItemFixture::title(*db, 2), chosen + QStringLiteral(" kept"));
+
+    const QString ratingId = ItemFixture::idOf(ItemFixture::Rating);
+    const int before
+        = db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId);
+    CRatingWidget *stars = nullptr;
+    for (CRatingWidget *w : panel->findChildren<CRatingWidget *>())
+        if (w->isVisible())
+            stars = w;
+    QVERIFY(stars);
+    const QPoint at(stars->height() / 2, stars->height() / 2);
+    const int clicked = CRatingWidget::hoverStarsAt(at.x(), stars->height(), 5);
+    QVERIFY(clicked != before);
+    // The pointer over the star first: the press sets the stars it marks.
+    QMouseEvent move(QEvent::MouseMove, at, stars->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(stars, &move);
+    QTest::mouseClick(stars, Qt::LeftButton, {}, at);
+    QVERIFY(clickRow(shell.grid(), 3));
+    QVERIFY(TestSupport::waitPastTimersDueWithin(300));
+    QCOMPARE(db->doc.lines.at(2)->getIntValue(ItemFixture::Rating, CDataFile::TypeRating, ratingId),
+             clicked);
 }
 
 QTEST_MAIN(TstFormulaWaits)

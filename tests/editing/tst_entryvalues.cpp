@@ -17,9 +17,11 @@
 #include "diskdatabase.h"
 #include "formgrid.h"
 #include "opendatabase.h"
+#include "testsupport.h"
 #include "webtestmain.h"
 
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -360,6 +362,73 @@ private slots:
         QCOMPARE(writes.count(), 1);
         win->setDoOnOkNotExit(false);
         emit editorAs<CLineEdit>(3)->focusOut();
+        QCOMPARE(writes.count(), 1);
+    }
+
+    // In a form that writes as it goes, leaving an editor for OK, Apply or
+    // Cancel leaves the write to that button's click. A press dragged off
+    // the button clicks nothing: what was typed must still reach the record,
+    // which Escape then closes on without writing or restoring. A click
+    // writes once.
+    void typedValueKeptWhateverEndsThePress_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("dragOff");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<bool>("stillShown");
+        QTest::addColumn<bool>("closedByTitleBar");
+        QTest::newRow("OK pressed, dragged off") << "ok" << true << false << true << false;
+        QTest::newRow("Apply pressed, dragged off") << "apply" << true << false << true << false;
+        QTest::newRow("Cancel pressed, dragged off") << "cancel" << true << false << true << false;
+        QTest::newRow("OK reached by the keyboard") << "ok" << false << true << true << false;
+        QTest::newRow("OK reached by the keyboard, closed by the title bar")
+            << "ok" << false << true << true << true;
+        QTest::newRow("OK clicked") << "ok" << false << false << false << false;
+        QTest::newRow("Apply clicked") << "apply" << false << false << true << false;
+    }
+    void typedValueKeptWhateverEndsThePress()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, dragOff);
+        QFETCH(bool, byKeyboard);
+        QFETCH(bool, stillShown);
+        QFETCH(bool, closedByTitleBar);
+        QPushButton *target = button == "ok" ? dlg->okButton
+            : button == "apply"              ? dlg->applyButton
+                                             : dlg->cancelButton;
+        const QString before = record->getStringValue(3, C::TypeString, id(3));
+        load();
+        win->show();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        auto *title = editorAs<CLineEdit>(3);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTRY_VERIFY(title->hasFocus());
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, " typed");
+        QSignalSpy writes(dlg, &CEntryDlg::itemUpdated);
+
+        if (byKeyboard) {
+            target->setFocus(Qt::TabFocusReason);
+        } else {
+            const QPoint on = target->rect().center();
+            QTest::mousePress(target, Qt::LeftButton, {}, on);
+            QVERIFY(target->hasFocus());
+            const QPoint at = dragOff ? on + QPoint(0, target->height() * 3) : on;
+            QTest::mouseMove(target, at);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+            // The press is over: the record holds what the editors show.
+            QTRY_COMPARE(record->getStringValue(3, C::TypeString, id(3)), before + " typed");
+        }
+        QCOMPARE(win->isVisible(), stillShown);
+        if (win->isVisible() && closedByTitleBar)
+            win->close();
+        else if (win->isVisible())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!win->isVisible());
+        QVERIFY(TestSupport::waitPastTimersDueWithin(100));
+
+        QCOMPARE(record->getStringValue(3, C::TypeString, id(3)), before + " typed");
         QCOMPARE(writes.count(), 1);
     }
 };
