@@ -8,6 +8,7 @@
 #include "ctreewidget.h"
 #include "iconengine.h"
 #include "statictranslate.h"
+#include "viewroles.h"
 #include "viewslog.h"
 
 #include <QActionGroup>
@@ -31,6 +32,11 @@ enum Column { LabelColumn = 0, KeyColumn = 1, IdColumn = 2, ValueColumn = 3 };
 
 // On a value node whose leaves are still to be made: its list in treeIDs.
 constexpr int PendingLeavesRole = Qt::UserRole + 1;
+
+QString uncategorizedOr(const QString &value)
+{
+    return value.isEmpty() ? StaticTranslate::t(QStringLiteral("Uncategorized")) : value;
+}
 
 QString counted(const QString &text, int count)
 {
@@ -223,6 +229,7 @@ void CCategoryList::buildTree(int fieldIndex)
 
     const QString all = StaticTranslate::t(QStringLiteral("All"));
     auto *root = new QTreeWidgetItem(QStringList { all, QString(), QString(), QString() });
+    root->setData(LabelColumn, ViewRoles::ShownItem, QString(QLatin1String("")));
     if (fieldIndex < 0 || !m_pDataFile) {
         m_pTree->addTopLevelItem(root);
         root->setExpanded(true);
@@ -253,9 +260,8 @@ void CCategoryList::buildTree(int fieldIndex)
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
         const QString &value = groups.at(g).value;
-        const QString shown
-            = value.isEmpty() ? StaticTranslate::t(QStringLiteral("Uncategorized")) : value;
-        nodes.append(NodeEntry { g, value, counted(shown, groups.at(g).records.size()) });
+        nodes.append(
+            NodeEntry { g, value, counted(uncategorizedOr(value), groups.at(g).records.size()) });
         total += groups.at(g).records.size();
     }
     std::stable_sort(nodes.begin(), nodes.end(),
@@ -276,6 +282,7 @@ void CCategoryList::buildTree(int fieldIndex)
             = new QTreeWidgetItem(QStringList { node.label, node.key, QString(), group.value });
         nodeItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         nodeItem->setData(LabelColumn, PendingLeavesRole, node.group);
+        nodeItem->setData(LabelColumn, ViewRoles::ShownItem, group.value);
         nodeItems.append(nodeItem);
     }
     root->setText(LabelColumn, counted(all, total));
@@ -332,6 +339,7 @@ void CCategoryList::fillLeaves(QTreeWidgetItem *nodeItem)
     for (const Leaf &leaf : leaves) {
         items.append(new QTreeWidgetItem(
             QStringList { leaf.label, value, QString::number(leaf.id), value }));
+        items.last()->setData(LabelColumn, ViewRoles::ShownItem, leaf.id);
     }
     nodeItem->addChildren(items);
 }
