@@ -957,21 +957,22 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
 
 void TstPassWindow::heldClickPicksThePaintedCardOrNode_data()
 {
-    // "cards": Refresh DB with the cards shown, scrolled to mid-view;
-    // "tree": a delete of Item 5.
+    // "cards": Refresh DB with the cards shown in the order of the Formula
+    // values, which it turns; "tree": a delete of Item 5.
     QTest::addColumn<QString>("view");
     // The titles of the items selected after the work, and the value the
     // category tree picked.
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QString>("picked");
 
-    // The refresh makes the cards again and shows them from the top: the
-    // card clicked is no longer under the pointer.
-    QTest::newRow("a card mid-view, during Refresh DB")
-        << "cards" << QStringList { QStringLiteral("Item 0") } << QString();
-    // The delete changes the node's count, not the node.
+    // The refresh puts the cards the other way round: the card clicked is
+    // no longer under the pointer, and the refresh's own choice stays.
+    QTest::newRow("a card, during Refresh DB reversing their order")
+        << "cards" << QStringList { QStringLiteral("Item 19") } << QString();
+    // The delete changes the node's count, not the node. The item after the
+    // deleted one is chosen by the delete.
     QTest::newRow("a node of the category tree, during a delete's recalculation")
-        << "tree" << QStringList() << QStringLiteral("Europe");
+        << "tree" << QStringList { QStringLiteral("Item 6") } << QStringLiteral("Europe");
 }
 
 // During the work's pass the user clicks a card or a node of the category
@@ -985,7 +986,7 @@ void TstPassWindow::heldClickPicksThePaintedCardOrNode()
     QFETCH(QString, picked);
     ShellWorkspace shell;
     const bool cards = view == QLatin1String("cards");
-    QVERIFY(openForTurnedFormulas(shell, 80, cards ? 0 : 6));
+    QVERIFY(openForTurnedFormulas(shell, 20, cards ? 0 : 6));
     CVirerezuz *ws = shell.ws;
     CDataFile *db = shell.db;
     CDataGrid *grid = shell.grid();
@@ -994,17 +995,17 @@ void TstPassWindow::heldClickPicksThePaintedCardOrNode()
     QString start;
     QPoint at;
     if (cards) {
+        grid->sortByColumn(columnOf(grid, ItemFixture::Formula), Qt::AscendingOrder);
         ws->viewCommands()->OnThumb();
-        QTRY_VERIFY(cardView->isVisible() && cardView->model()->rowCount() == 80);
-        const QModelIndex card = cardView->model()->index(40, 0);
-        cardView->scrollTo(card, QAbstractItemView::PositionAtCenter);
-        QVERIFY(cardView->verticalScrollBar()->value() > 0);
+        QTRY_VERIFY(cardView->isVisible() && cardView->model()->rowCount() == 20);
+        const QModelIndex card = cardView->model()->index(1, 0);
+        QVERIFY(cardView->viewport()->rect().contains(cardView->visualRect(card)));
         at = cardView->viewport()->mapToGlobal(cardView->visualRect(card).center());
         start = clickAt(centreOf(refreshButton(ws)));
     } else {
         QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
         QVERIFY(node);
-        QCOMPARE(node->text(0), QStringLiteral("Europe (80)"));
+        QCOMPARE(node->text(0), QStringLiteral("Europe (20)"));
         at = tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
         start = pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
             + QStringLiteral(" sleep 0.3 key Delete");
