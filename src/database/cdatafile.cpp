@@ -85,8 +85,8 @@ void CDataFile::setRecordsReleasedListener(QObject *owner, std::function<void()>
     putListener(m_releaseListeners, owner, std::move(listener));
 }
 
-void CDataFile::setRecordsRemovedListener(
-    QObject *owner, std::function<void(const QVector<int> &removed)> listener)
+void CDataFile::setRecordsRemovedListener(QObject *owner,
+                                          std::function<void(const QVector<int> &removed)> listener)
 {
     putListener(m_removedListeners, owner, std::move(listener));
 }

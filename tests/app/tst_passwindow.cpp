@@ -13,17 +13,17 @@
 #include "../web/webtestmain.h"
 #include "../widgets/modalhelpers.h"
 #include "aweasomepushbutton.h"
+#include "ccategorylist.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
-#include "ccategorylist.h"
-#include "clistview.h"
-#include "ctreewidget.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
+#include "clistview.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
+#include "ctreewidget.h"
 #include "databasecommands.h"
 #include "hangguard.h"
 #include "heldinput.h"
@@ -179,7 +179,8 @@ public:
     // the program. The work goes on after it.
     bool give(const QString &start, const QString &input, const std::function<void()> &atMark = {})
     {
-        return give(start, [input] { return input; }, atMark);
+        return give(
+            start, [input] { return input; }, atMark);
     }
     // The input made when it is given, from what the window shows then.
     bool give(const QString &start, const std::function<QString()> &input,
@@ -199,8 +200,9 @@ public:
                 acted = true;
                 m_helper.stop(m_helperPid());
                 m_moves.moved = false;
-                m_tool.start(QStringLiteral("sh"),
-                             { QStringLiteral("-c"), input() + QStringLiteral(" && ") + moveMarker });
+                m_tool.start(
+                    QStringLiteral("sh"),
+                    { QStringLiteral("-c"), input() + QStringLiteral(" && ") + moveMarker });
             } else if (acted && !marked && m_moves.moved) {
                 marked = true;
                 waitingAtMark = ScriptHost::windowWaits();
@@ -938,9 +940,8 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
         ? pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
             + QStringLiteral(" sleep 0.3 key Delete")
         : clickAt(centreOf(refreshButton(ws)));
-    const auto input = [&] {
-        return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3);
-    };
+    const auto input
+        = [&] { return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3); };
     InputDuringAPass during(db);
     QVERIFY(during.prepare());
     BoxAnswerer boxes;
