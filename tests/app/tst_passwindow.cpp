@@ -370,6 +370,14 @@ QString pressOnCell(const CDataGrid *grid, int row, int column, int button)
         .arg(button);
 }
 
+// Item 5 chosen in the grid and deleted through the X server (the question
+// is answered by a BoxAnswerer).
+QString deleteOfItem5(const CDataGrid *grid)
+{
+    return pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
+        + QStringLiteral(" sleep 0.3 key Delete");
+}
+
 // The titles of the items whose rows are selected in the grid.
 QStringList selectedTitles(const CDataFile &db, const CDataGrid *grid)
 {
@@ -936,10 +944,7 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
     for (const QString &title : qAsConst(gone))
         QVERIFY(left.removeOne(title));
 
-    const QString start = deleting
-        ? pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
-            + QStringLiteral(" sleep 0.3 key Delete")
-        : clickAt(centreOf(refreshButton(ws)));
+    const QString start = deleting ? deleteOfItem5(grid) : clickAt(centreOf(refreshButton(ws)));
     const auto input
         = [&] { return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3); };
     InputDuringAPass during(db);
@@ -1008,8 +1013,7 @@ void TstPassWindow::heldClickPicksThePaintedCardOrNode()
         QVERIFY(node);
         QCOMPARE(node->text(0), QStringLiteral("Europe (20)"));
         at = tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
-        start = pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
-            + QStringLiteral(" sleep 0.3 key Delete");
+        start = deleteOfItem5(grid);
     }
     InputDuringAPass during(db);
     QVERIFY(during.prepare());
