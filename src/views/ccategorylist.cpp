@@ -33,11 +33,6 @@ enum Column { LabelColumn = 0, KeyColumn = 1, IdColumn = 2, ValueColumn = 3 };
 // On a value node whose leaves are still to be made: its list in treeIDs.
 constexpr int PendingLeavesRole = Qt::UserRole + 1;
 
-QString uncategorizedOr(const QString &value)
-{
-    return value.isEmpty() ? StaticTranslate::t(QStringLiteral("Uncategorized")) : value;
-}
-
 QString counted(const QString &text, int count)
 {
     return text + QLatin1String(" (") + QString::number(count) + QLatin1Char(')');
@@ -260,8 +255,9 @@ void CCategoryList::buildTree(int fieldIndex)
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
         const QString &value = groups.at(g).value;
-        nodes.append(
-            NodeEntry { g, value, counted(uncategorizedOr(value), groups.at(g).records.size()) });
+        const QString shown
+            = value.isEmpty() ? StaticTranslate::t(QStringLiteral("Uncategorized")) : value;
+        nodes.append(NodeEntry { g, value, counted(shown, groups.at(g).records.size()) });
         total += groups.at(g).records.size();
     }
     std::stable_sort(nodes.begin(), nodes.end(),

@@ -370,12 +370,16 @@ QString pressOnCell(const CDataGrid *grid, int row, int column, int button)
         .arg(button);
 }
 
-// Item 5 chosen in the grid and deleted through the X server (the question
-// is answered by a BoxAnswerer).
-QString deleteOfItem5(const CDataGrid *grid)
+// Item 5 chosen in the grid through the X server, so that the window has
+// the keyboard (the marker's window took it), and all that its choice
+// started done: the next wait for a helper is the work's.
+bool chooseItem5(const CDataGrid *grid)
 {
-    return pressOnCell(grid, rowShowing(grid, QStringLiteral("Item 5")), 0, 1)
-        + QStringLiteral(" sleep 0.3 key Delete");
+    const int row = rowShowing(grid, QStringLiteral("Item 5"));
+    return runTool(QStringLiteral("sh"), { QStringLiteral("-c"), pressOnCell(grid, row, 0, 1) })
+        == 0
+        && QTest::qWaitFor([&] { return grid->currentRow() == row; }, TestSupport::eventWait(10000))
+        && TestSupport::waitPastTimersDueWithin(300) && !ScriptHost::windowWaits();
 }
 
 // The titles of the items whose rows are selected in the grid.
@@ -944,11 +948,14 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
     for (const QString &title : qAsConst(gone))
         QVERIFY(left.removeOne(title));
 
-    const QString start = deleting ? deleteOfItem5(grid) : clickAt(centreOf(refreshButton(ws)));
-    const auto input
-        = [&] { return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3); };
     InputDuringAPass during(db);
     QVERIFY(during.prepare());
+    if (deleting)
+        QVERIFY(chooseItem5(grid));
+    const QString start
+        = deleting ? QStringLiteral("xdotool key Delete") : clickAt(centreOf(refreshButton(ws)));
+    const auto input
+        = [&] { return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3); };
     BoxAnswerer boxes;
     MenuPicker picker(QStringLiteral("OnDelItem"));
     QVERIFY(during.give(start, input));
@@ -956,9 +963,9 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
     QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
     QVERIFY(picker.done());
 
-    QCOMPARE(titlesOf(*db), left);
     QCOMPARE(picker.shown, gone.contains(target));
     QCOMPARE(boxes.seen.size(), gone.size());
+    QCOMPARE(titlesOf(*db), left);
 }
 
 void TstPassWindow::heldClickPicksThePaintedCardOrNode_data()
@@ -998,6 +1005,8 @@ void TstPassWindow::heldClickPicksThePaintedCardOrNode()
     CDataGrid *grid = shell.grid();
     CListView *cardView = ws->listWidget()->cardView;
     CTreeWidget *tree = ws->categoryList()->tree();
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
     QString start;
     QPoint at;
     if (cards) {
@@ -1013,10 +1022,9 @@ void TstPassWindow::heldClickPicksThePaintedCardOrNode()
         QVERIFY(node);
         QCOMPARE(node->text(0), QStringLiteral("Europe (20)"));
         at = tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
-        start = deleteOfItem5(grid);
+        QVERIFY(chooseItem5(grid));
+        start = QStringLiteral("xdotool key Delete");
     }
-    InputDuringAPass during(db);
-    QVERIFY(during.prepare());
     BoxAnswerer boxes;
     QVERIFY(during.give(start, clickAt(at)));
     QVERIFY(during.waitingAtMark);
