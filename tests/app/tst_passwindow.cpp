@@ -941,9 +941,11 @@ void TstPassWindow::heldRightClickActsOnThePaintedItem()
     CVirerezuz *ws = shell.ws;
     CDataFile *db = shell.db;
     CDataGrid *grid = shell.grid();
-    if (sorted)
-        grid->sortByColumn(columnOf(grid, ItemFixture::Formula), Qt::AscendingOrder);
-    QCOMPARE(rowShowing(grid, QStringLiteral("Item 1")), 1);
+    // The rows in the items' order, the ones pressed near the top: the box
+    // of a long pass, over the middle of the window, covers none of them.
+    grid->sortByColumn(columnOf(grid, sorted ? ItemFixture::Formula : ItemFixture::Num),
+                       Qt::AscendingOrder);
+    QCOMPARE(rowShowing(grid, QStringLiteral("Item 7")), 7);
     QStringList left = titlesOf(*db);
     for (const QString &title : qAsConst(gone))
         QVERIFY(left.removeOne(title));

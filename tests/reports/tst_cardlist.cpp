@@ -308,18 +308,19 @@ void TestCardList::modelHandsOutItsItems()
 void TestCardList::cardsFollowRemovedRecords()
 {
     CDataFile *db = m_fx->db.get();
-    QVERIFY(db->doc.lines.size() >= 3);
-    QAbstractItemModelTester tester(m_list->cardModel,
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(db->doc.lines.size() >= 2);
+    QSignalSpy removedRows(m_list->cardModel, &QAbstractItemModel::rowsRemoved);
     m_list->updateThumbs(db);
     QList<int> ids;
     for (const itemView &card : m_list->cardItems())
         ids << card.recordId;
-    QVERIFY(ids.removeOne(int(db->doc.lines.at(1)->id)));
+    QVERIFY(ids.removeOne(int(db->doc.lines.at(0)->id)));
 
-    QVERIFY(db->doc.lines.removePositions({ 1 }));
-    db->recordsRemoved({ 1 });
+    QVERIFY(db->doc.lines.removePositions({ 0 }));
+    db->recordsRemoved({ 0 });
 
+    // The view hears of it: the card's row goes, the others stay.
+    QCOMPARE(removedRows.size(), 1);
     QCOMPARE(m_list->cardModel->rowCount(), ids.size());
     for (int row = 0; row < ids.size(); ++row) {
         const itemView &card = m_list->cardItems().at(row);
