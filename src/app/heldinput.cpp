@@ -2,7 +2,6 @@
 
 #include "applog.h"
 #include "cdatafile.h"
-#include "itemview.h"
 #include "scripthost.h"
 #include "viewroles.h"
 
@@ -69,23 +68,18 @@ bool isPointer(QEvent::Type type)
     return isPress(type) || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
 }
 
-// The item an index shows, as it stays when the view is filled again: its
-// record id (a row of the grid, a card), and its texts up to the root (a
-// node of the tree).
+// The item an index shows, as it stays when the view is filled again and
+// whatever its cells show by then: the record of a row of the grid or of a
+// card, the values of a node of the tree and of the nodes above it, without
+// their counts.
 QVariant itemOf(const QModelIndex &index)
 {
     if (!index.isValid())
         return QVariant();
-    QVariant record = index.sibling(index.row(), 0).data(ViewRoles::RecordId);
-    const QVariant shown = index.data(Qt::DisplayRole);
-    if (shown.canConvert<itemView *>()) {
-        if (const itemView *card = shown.value<itemView *>())
-            record = card->recordId;
-    }
-    QStringList texts;
+    QVariantList shown;
     for (QModelIndex up = index; up.isValid(); up = up.parent())
-        texts.prepend(up.data(Qt::DisplayRole).toString());
-    return QVariantList { record, texts };
+        shown.prepend(up.data(ViewRoles::ShownItem));
+    return shown;
 }
 
 } // namespace

@@ -31,9 +31,11 @@ class QEvent;
 // window the pass left (another item selected). Input held by other waits (a
 // web parser's pieces) is not marked. A pointer press or double-click on the
 // items of a view (a row of the grid, a card, a node of the tree) acts only
-// on the item that was under it when it was given: where the work moved
-// another item or none under that spot (a refresh scrolls to the top), that
-// press, its release and the context menu it would open are dropped. A press
+// on the item that was under it when it was given: the record of a row or a
+// card, the node's values up to the root without their counts, whatever its
+// cells show after the work. Where the work moved another item or none under
+// that spot (a refresh scrolls to the top or sorts again), that press, its
+// moves, its release and the context menu it would open are dropped. A press
 // elsewhere (a page, a scroll bar) is carried out.
 class HeldInput : public QObject
 {

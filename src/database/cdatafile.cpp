@@ -60,17 +60,46 @@ ScriptHost *CDataFile::scriptHost()
     return m_scriptHost.get();
 }
 
-void CDataFile::setRecordsReleasedListener(QObject *owner, std::function<void()> listener)
+namespace {
+
+// One listener per owner: a second replaces the first; those of owners gone
+// are dropped.
+template<typename Listener, typename Call>
+void putListener(QVector<Listener> &listeners, QObject *owner, Call call)
 {
     if (!owner)
         return;
-    m_releaseListeners.erase(std::remove_if(m_releaseListeners.begin(), m_releaseListeners.end(),
-                                            [owner](const ReleaseListener &entry) {
-                                                return !entry.owner || entry.owner == owner;
-                                            }),
-                             m_releaseListeners.end());
-    if (listener)
-        m_releaseListeners.append({ QPointer<QObject>(owner), std::move(listener) });
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                   [owner](const Listener &entry) {
+                                       return !entry.owner || entry.owner == owner;
+                                   }),
+                    listeners.end());
+    if (call)
+        listeners.append({ QPointer<QObject>(owner), std::move(call) });
+}
+
+} // namespace
+
+void CDataFile::setRecordsReleasedListener(QObject *owner, std::function<void()> listener)
+{
+    putListener(m_releaseListeners, owner, std::move(listener));
+}
+
+void CDataFile::setRecordsRemovedListener(QObject *owner,
+                                          std::function<void(const QVector<int> &removed)> listener)
+{
+    putListener(m_removedListeners, owner, std::move(listener));
+}
+
+void CDataFile::recordsRemoved(const QVector<int> &removed)
+{
+    if (removed.isEmpty())
+        return;
+    const QVector<RemovedListener> listeners = m_removedListeners;
+    for (const RemovedListener &entry : listeners) {
+        if (entry.owner && entry.call)
+            entry.call(removed);
+    }
 }
 
 void CDataFile::releaseRecords()

@@ -748,6 +748,15 @@ public:
     // clearDoc. One listener per owner (a second call replaces the first);
     // it is dropped with its owner.
     void setRecordsReleasedListener(QObject *owner, std::function<void()> listener);
+    // Whatever keeps positions of the records (the grid's rows, the cards)
+    // is told here that records left the list, as soon as they did and
+    // before anything runs on the changed list (a pass of formulas serves
+    // the window's events): removed holds their positions as they were,
+    // ascending, each once. One listener per owner, dropped with
+    // its owner. Whoever takes records out of the list calls recordsRemoved.
+    void setRecordsRemovedListener(QObject *owner,
+                                   std::function<void(const QVector<int> &removed)> listener);
+    void recordsRemoved(const QVector<int> &removed);
 
     // Members, in declaration order.
     bool maxImageSizeFlag = false;
@@ -831,6 +840,12 @@ private:
         std::function<void()> call;
     };
     QVector<ReleaseListener> m_releaseListeners;
+    struct RemovedListener
+    {
+        QPointer<QObject> owner;
+        std::function<void(const QVector<int> &)> call;
+    };
+    QVector<RemovedListener> m_removedListeners;
     void releaseRecords();
 
     // Copies the value of field i from one record to another by type.

@@ -205,6 +205,7 @@ int ItemCommands::removeRecords(CDataFile &db, CStorage *storage, QList<int> pos
         return 0;
     if (storage)
         storage->delImageIds(positions.toVector());
+    db.recordsRemoved(positions.toVector());
     if (removed) {
         *removed += gone;
     } else {

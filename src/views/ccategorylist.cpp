@@ -8,6 +8,7 @@
 #include "ctreewidget.h"
 #include "iconengine.h"
 #include "statictranslate.h"
+#include "viewroles.h"
 #include "viewslog.h"
 
 #include <QActionGroup>
@@ -223,6 +224,7 @@ void CCategoryList::buildTree(int fieldIndex)
 
     const QString all = StaticTranslate::t(QStringLiteral("All"));
     auto *root = new QTreeWidgetItem(QStringList { all, QString(), QString(), QString() });
+    root->setData(LabelColumn, ViewRoles::ShownItem, QString(QLatin1String("")));
     if (fieldIndex < 0 || !m_pDataFile) {
         m_pTree->addTopLevelItem(root);
         root->setExpanded(true);
@@ -276,6 +278,7 @@ void CCategoryList::buildTree(int fieldIndex)
             = new QTreeWidgetItem(QStringList { node.label, node.key, QString(), group.value });
         nodeItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         nodeItem->setData(LabelColumn, PendingLeavesRole, node.group);
+        nodeItem->setData(LabelColumn, ViewRoles::ShownItem, group.value);
         nodeItems.append(nodeItem);
     }
     root->setText(LabelColumn, counted(all, total));
@@ -332,6 +335,7 @@ void CCategoryList::fillLeaves(QTreeWidgetItem *nodeItem)
     for (const Leaf &leaf : leaves) {
         items.append(new QTreeWidgetItem(
             QStringList { leaf.label, value, QString::number(leaf.id), value }));
+        items.last()->setData(LabelColumn, ViewRoles::ShownItem, leaf.id);
     }
     nodeItem->addChildren(items);
 }

@@ -31,7 +31,9 @@ class QTreeWidgetItem;
 // it is first expanded, so that opening a large collection makes no item per
 // record. Every item carries four texts:
 // column 0 the shown label, column 1 the sort and expand-state key (the value
-// text), column 2 the record id of a leaf, column 3 the value text.
+// text), column 2 the record id of a leaf, column 3 the value text. Column 0
+// holds what the item shows in ViewRoles::ShownItem: the value of a node
+// (its label without the count), the record id of a leaf.
 //
 // The workspace reads m_nSelField, m_selValue and m_nCatIndex directly.
 class CCategoryList : public QWidget

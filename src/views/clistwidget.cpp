@@ -95,6 +95,10 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
 
     cardModel = new viewListModel();
     cardView->setModel(cardModel);
+    if (dataFile) {
+        dataFile->setRecordsRemovedListener(
+            this, [this](const QVector<int> &removed) { cardModel->recordsRemoved(removed); });
+    }
 }
 
 CListWidget::~CListWidget()

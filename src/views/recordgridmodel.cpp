@@ -2,6 +2,7 @@
 
 #include "listfill.h"
 #include "mytablewidgetitem.h"
+#include "removedrecords.h"
 #include "viewroles.h"
 
 #include <QDate>
@@ -235,6 +236,12 @@ RecordGridModel::~RecordGridModel()
 void RecordGridModel::setDataFile(CDataFile *dataFile)
 {
     beginResetModel();
+    if (m_db && m_db != dataFile)
+        m_db->setRecordsRemovedListener(this, nullptr);
+    if (dataFile) {
+        dataFile->setRecordsRemovedListener(
+            this, [this](const QVector<int> &removed) { recordsRemoved(removed); });
+    }
     m_db = dataFile;
     m_rows.clear();
     m_backgrounds.clear();
@@ -289,6 +296,37 @@ void RecordGridModel::setRowRecord(int row, int recordIndex)
     forgetKeys();
     if (!m_columns.isEmpty())
         emit dataChanged(index(row, 0), index(row, m_columns.size() - 1));
+}
+
+void RecordGridModel::recordsRemoved(const QVector<int> &removed)
+{
+    const RemovedRecords::Plan plan = RemovedRecords::plan(removed, m_rows);
+    QHash<int, QVariant> backgrounds;
+    for (auto it = m_backgrounds.cbegin(); it != m_backgrounds.cend(); ++it) {
+        const int after = RemovedRecords::positionAfter(removed, it.key());
+        if (after >= 0)
+            backgrounds.insert(after, it.value());
+    }
+    m_backgrounds = backgrounds;
+    forgetKeys();
+    if (plan.reset) {
+        beginResetModel();
+        m_rows.clear();
+        for (const int after : plan.after) {
+            if (after >= 0)
+                m_rows.append(after);
+        }
+        endResetModel();
+        return;
+    }
+    // The rows that stay name their records before any row goes: a view
+    // that paints in between shows none of them under another's row.
+    m_rows = plan.after;
+    for (const QPair<int, int> &run : plan.runs) {
+        beginRemoveRows(QModelIndex(), run.first, run.second);
+        m_rows.remove(run.first, run.second - run.first + 1);
+        endRemoveRows();
+    }
 }
 
 void RecordGridModel::recordChanged(int recordIndex)
@@ -401,6 +439,11 @@ int RecordGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordGridModel::data(const QModelIndex &index, int role) const
 {
+    // Every cell of a row shows its record, the cells beyond its slots too.
+    if (role == ViewRoles::ShownItem && index.isValid()) {
+        const CDataFile::slinedata *record = recordOfRow(index.row());
+        return record ? QVariant(int(record->id)) : QVariant();
+    }
     if (!index.isValid() || !hasCell(index.row(), index.column()))
         return QVariant();
     const int row = index.row();
@@ -421,6 +464,7 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
         if (column == 0)
             return int(recordOfRow(row)->id);
         return QVariant();
+
     default:
         return QVariant();
     }

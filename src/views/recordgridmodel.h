@@ -16,7 +16,7 @@
 // Roles (ViewRoles): display text, alignment (when the field's code names
 // one), sort key, field identifier, and in column 0 the record id. A column
 // whose field lies beyond the record's value slots has no cell: every role of
-// it is invalid.
+// it is invalid but the shown item, the record id in every column.
 //
 // Sorting makes the keys of the sorted column once (numbers and dates as
 // numbers, texts as their rank among the column's distinct texts) and sorts
@@ -49,6 +49,10 @@ public:
     const QVector<int> &rows() const { return m_rows; }
     // Row row shows record recordIndex from now on; its cells report a change.
     void setRowRecord(int row, int recordIndex);
+    // The records at these positions (ascending) left the database's list:
+    // their rows go, the others keep their records at their new positions.
+    // The model hears of it from the database (CDataFile::recordsRemoved).
+    void recordsRemoved(const QVector<int> &removed);
     // The record changed in place: its rows report a change.
     void recordChanged(int recordIndex);
     // Every record may have changed: all cells report a change.

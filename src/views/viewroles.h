@@ -2,8 +2,8 @@
 
 #include <Qt>
 
-// Item data roles of the record views (grid cells, the thumbnail column and
-// the cards). The grid filling writes them; the delegates, the sorting and the
+// Item data roles of the record views (grid cells, the thumbnail column, the
+// cards and the category tree). The grid filling writes them; the delegates, the sorting and the
 // card view read them.
 namespace ViewRoles {
 enum Role : int {
@@ -22,6 +22,10 @@ enum Role : int {
     // Identifier of the record-template field the column shows.
     FieldId = 44,
     // On a row's column-0 item: the record id (int).
-    RecordId = Qt::UserRole // 256
+    RecordId = Qt::UserRole, // 256
+    // What an item of a view shows, as it stays when the view is filled
+    // again: the record id of a grid cell or a card, the value of a node of
+    // the category tree (its label without the count), "" for its root.
+    ShownItem = Qt::UserRole + 8 // 264
 };
 } // namespace ViewRoles

@@ -577,6 +577,7 @@ void CGetMyCollectionDlg::removeRecords(const QVector<int> &positions)
         return;
     if (dataFile->storage)
         dataFile->storage->delImageIds(positions);
+    dataFile->recordsRemoved(positions);
     for (CDataFile::slinedata *record : qAsConst(removed)) {
         CDataFile::freeDataLine(record);
         delete record;

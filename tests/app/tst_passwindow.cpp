@@ -32,6 +32,7 @@
 #include "scripthost.h"
 #include "shellworkspace.h"
 #include "stoppedprocess.h"
+#include "viewcommands.h"
 
 #include <QAction>
 #include <QLabel>
@@ -179,6 +180,13 @@ public:
     // the program. The work goes on after it.
     bool give(const QString &start, const QString &input, const std::function<void()> &atMark = {})
     {
+        return give(
+            start, [input] { return input; }, atMark);
+    }
+    // The input made when it is given, from what the window shows then.
+    bool give(const QString &start, const std::function<QString()> &input,
+              const std::function<void()> &atMark = {})
+    {
         const QString moveMarker = QStringLiteral("wmctrl -i -r %1 -e 0,%2,%3,-1,-1")
                                        .arg(windowId(&m_marker))
                                        .arg(m_markerTo.x())
@@ -193,8 +201,9 @@ public:
                 acted = true;
                 m_helper.stop(m_helperPid());
                 m_moves.moved = false;
-                m_tool.start(QStringLiteral("sh"),
-                             { QStringLiteral("-c"), input + QStringLiteral(" && ") + moveMarker });
+                m_tool.start(
+                    QStringLiteral("sh"),
+                    { QStringLiteral("-c"), input() + QStringLiteral(" && ") + moveMarker });
             } else if (acted && !marked && m_moves.moved) {
                 marked = true;
                 waitingAtMark = ScriptHost::windowWaits();
@@ -327,6 +336,63 @@ QString titleOfRow(const CDataFile &db, const CDataGrid *grid, int row)
     return grid->recordIdOfRow(row, &id) ? ItemFixture::title(db, db.getIndex(id)) : QString();
 }
 
+// The grid's column of a field; -1 when it has none.
+int columnOf(const CDataGrid *grid, int field)
+{
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->model()->headerData(column, Qt::Horizontal, Qt::UserRole).toInt() == field)
+            return column;
+    }
+    return -1;
+}
+
+// The row of the grid that paints this title; -1 when none does.
+int rowShowing(const CDataGrid *grid, const QString &title)
+{
+    const int column = columnOf(grid, ItemFixture::Title);
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->model()->index(row, column).data().toString() == title)
+            return row;
+    }
+    return -1;
+}
+
+// The pointer moved to the middle of a cell and its button given, as the X
+// server gives it; a command that fails when the cell is not in sight.
+QString pressOnCell(const CDataGrid *grid, int row, int column, int button)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    if (row < 0 || column < 0 || !grid->viewport()->rect().contains(cell.center()))
+        return QStringLiteral("false");
+    const QPoint at = grid->viewport()->mapToGlobal(cell.center());
+    return QStringLiteral("xdotool mousemove %1 %2 sleep 0.2 click %3")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(button);
+}
+
+// Item 5 chosen in the grid through the X server, so that the window has
+// the keyboard (the marker's window took it), and all that its choice
+// started done: the next wait for a helper is the work's.
+bool chooseItem5(const CDataGrid *grid)
+{
+    const int row = rowShowing(grid, QStringLiteral("Item 5"));
+    return runTool(QStringLiteral("sh"), { QStringLiteral("-c"), pressOnCell(grid, row, 0, 1) })
+        == 0
+        && QTest::qWaitFor([&] { return grid->currentRow() == row; }, TestSupport::eventWait(10000))
+        && TestSupport::waitPastTimersDueWithin(300) && !ScriptHost::windowWaits();
+}
+
+// The titles of the items whose rows are selected in the grid.
+QStringList selectedTitles(const CDataFile &db, const CDataGrid *grid)
+{
+    QStringList titles;
+    for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+        titles << titleOfRow(db, grid, row.row());
+    titles.sort();
+    return titles;
+}
+
 // Picks an entry of the item menu through the X server once the menu comes
 // up, as the user would who saw it (none: the menu is closed).
 class MenuPicker
@@ -396,6 +462,10 @@ private slots:
     void heldPointerInputActsOnlyOnItsItem();
     void aCommandAfterHeldInputActsAsGiven_data();
     void aCommandAfterHeldInputActsAsGiven();
+    void heldRightClickActsOnThePaintedItem_data();
+    void heldRightClickActsOnThePaintedItem();
+    void heldClickPicksThePaintedCardOrNode_data();
+    void heldClickPicksThePaintedCardOrNode();
     void inputHeldByAnotherWaitIsNotRefused();
     void heldInputWaitsForTheFormulasMessage_data();
     void heldInputWaitsForTheFormulasMessage();
@@ -413,6 +483,10 @@ private:
     // each (with spinning given, only the first spinning items'; the
     // others' at once) and no limit cuts.
     bool openForPasses(ShellWorkspace &shell, int items, int spinning = -1);
+    // As openForPasses, with every Formula value turned to -f_num by the
+    // next pass, whose run of the item at slow alone takes 1.5 s; the
+    // Formula field is a column of the grid.
+    bool openForTurnedFormulas(ShellWorkspace &shell, int items, int slow);
 
     std::unique_ptr<TestSupport::KnHome> m_home;
     // The window manager this test started, if it did.
@@ -467,6 +541,26 @@ bool TstPassWindow::openForPasses(ShellWorkspace &shell, int items, int spinning
     return refresh && refresh->isVisible()
         && QTest::qWaitFor([&] { return shell.window->windowHandle()->frameMargins().top() > 0; },
                            TestSupport::eventWait(5000))
+        && TestSupport::waitPastTimersDueWithin(200);
+}
+
+bool TstPassWindow::openForTurnedFormulas(ShellWorkspace &shell, int items, int slow)
+{
+    if (!openForPasses(shell, items, 0))
+        return false;
+    CDataFile *db = shell.db;
+    for (int p = 0; p < db->doc.lines.size(); ++p) {
+        const QString turned = p == slow
+            ? QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} -f_num")
+            : QStringLiteral("-f_num");
+        db->doc.lines.at(p)->setFormulaValue(ItemFixture::Formula, turned,
+                                             ItemFixture::idOf(ItemFixture::Formula));
+    }
+    db->doc.docHeader[ItemFixture::Formula].listed = 1;
+    db->genLocalData();
+    shell.ws->viewCommands()->UpdateList(false, false, QString());
+    const int column = columnOf(shell.grid(), ItemFixture::Formula);
+    return column >= 0 && !shell.grid()->isColumnHidden(column)
         && TestSupport::waitPastTimersDueWithin(200);
 }
 
@@ -780,6 +874,9 @@ void TstPassWindow::aCommandAfterHeldInputActsAsGiven()
     QVERIFY(during.give(clickAt(centreOf(refreshButton(ws))), given));
     QVERIFY(during.waitingAtMark);
     QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+    // The input handed on, the records are the user's again: left marked,
+    // the Delete below would be refused, and its question never come.
+    QVERIFY2(db->recordsMayChange(), "the mark of the input held during the pass was not lifted");
     QVERIFY(boxes.seen.isEmpty());
 
     const int row = grid->rowAt(grid->viewport()->height() / 2);
@@ -798,6 +895,148 @@ void TstPassWindow::aCommandAfterHeldInputActsAsGiven()
     QVERIFY(TestSupport::waitPastTimersDueWithin(300));
     QCOMPARE(boxes.seen, QStringList { deleteQuestion });
     QCOMPARE(titlesOf(*db), left);
+}
+
+void TstPassWindow::heldRightClickActsOnThePaintedItem_data()
+{
+    // "delete": Item 5 chosen and deleted; "refresh": Refresh DB.
+    QTest::addColumn<QString>("work");
+    // The field of the cell right-clicked, in the row that paints target.
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("target");
+    // The grid sorted by the Formula column, whose values the work turns.
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QStringList>("gone");
+
+    // The rows below the deleted one show the items that moved up while
+    // their formulas are recalculated; every item has the same CAT, so only
+    // the record tells the rows apart.
+    QTest::newRow("a delete's recalculation, the CAT cell of a row that moved up")
+        << "delete" << int(ItemFixture::Cat) << "Item 7" << false
+        << QStringList { QStringLiteral("Item 5"), QStringLiteral("Item 7") };
+    // The refresh changes the cell's value, not the item under it.
+    QTest::newRow("Refresh DB, the Formula cell of an item it leaves in place")
+        << "refresh" << int(ItemFixture::Formula) << "Item 1" << false
+        << QStringList { QStringLiteral("Item 1") };
+    // The refresh sorts the rows the other way: another item is under the
+    // pointer, in the same row.
+    QTest::newRow("Refresh DB reversing the Formula column the grid is sorted by")
+        << "refresh" << int(ItemFixture::Title) << "Item 1" << true << QStringList();
+}
+
+// During the work's pass the user right-clicks a row as the grid paints it
+// and picks Delete in the menu. The menu, if it opens, acts on the item
+// painted under the pointer when the press was given, and only where that
+// item is still there.
+void TstPassWindow::heldRightClickActsOnThePaintedItem()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    QFETCH(QString, work);
+    QFETCH(int, field);
+    QFETCH(QString, target);
+    QFETCH(bool, sorted);
+    QFETCH(QStringList, gone);
+    ShellWorkspace shell;
+    // The delete recalculates from the deleted position on: the item after
+    // it runs first.
+    const bool deleting = work == QLatin1String("delete");
+    QVERIFY(openForTurnedFormulas(shell, 20, deleting ? 6 : 0));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    // The rows in the items' order, the ones pressed near the top: the box
+    // of a long pass, over the middle of the window, covers none of them.
+    grid->sortByColumn(columnOf(grid, sorted ? ItemFixture::Formula : ItemFixture::Num),
+                       Qt::AscendingOrder);
+    QCOMPARE(rowShowing(grid, QStringLiteral("Item 7")), 7);
+    QStringList left = titlesOf(*db);
+    for (const QString &title : qAsConst(gone))
+        QVERIFY(left.removeOne(title));
+
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
+    if (deleting)
+        QVERIFY(chooseItem5(grid));
+    const QString start
+        = deleting ? QStringLiteral("xdotool key Delete") : clickAt(centreOf(refreshButton(ws)));
+    const auto input
+        = [&] { return pressOnCell(grid, rowShowing(grid, target), columnOf(grid, field), 3); };
+    BoxAnswerer boxes;
+    MenuPicker picker(QStringLiteral("OnDelItem"));
+    QVERIFY(during.give(start, input));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+    QVERIFY(picker.done());
+
+    QCOMPARE(picker.shown, gone.contains(target));
+    QCOMPARE(boxes.seen.size(), gone.size());
+    QCOMPARE(titlesOf(*db), left);
+}
+
+void TstPassWindow::heldClickPicksThePaintedCardOrNode_data()
+{
+    // "cards": Refresh DB with the cards shown in the order of the Formula
+    // values, which it turns; "tree": a delete of Item 5.
+    QTest::addColumn<QString>("view");
+    // The titles of the items selected after the work, and the value the
+    // category tree picked.
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("picked");
+
+    // The refresh puts the cards the other way round: the card clicked is
+    // no longer under the pointer, and the refresh's own choice stays.
+    QTest::newRow("a card, during Refresh DB reversing their order")
+        << "cards" << QStringList { QStringLiteral("Item 19") } << QString();
+    // The delete changes the node's count, not the node. The item after the
+    // deleted one is chosen by the delete.
+    QTest::newRow("a node of the category tree, during a delete's recalculation")
+        << "tree" << QStringList { QStringLiteral("Item 6") } << QStringLiteral("Europe");
+}
+
+// During the work's pass the user clicks a card or a node of the category
+// tree. After the work the click picks that card or node where it is still
+// under the pointer, and nothing where another is.
+void TstPassWindow::heldClickPicksThePaintedCardOrNode()
+{
+    const HangGuard guard(HangGuard::stretched(30));
+    QFETCH(QString, view);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, picked);
+    ShellWorkspace shell;
+    const bool cards = view == QLatin1String("cards");
+    QVERIFY(openForTurnedFormulas(shell, 20, cards ? 0 : 6));
+    CVirerezuz *ws = shell.ws;
+    CDataFile *db = shell.db;
+    CDataGrid *grid = shell.grid();
+    CListView *cardView = ws->listWidget()->cardView;
+    CTreeWidget *tree = ws->categoryList()->tree();
+    InputDuringAPass during(db);
+    QVERIFY(during.prepare());
+    QString start;
+    QPoint at;
+    if (cards) {
+        grid->sortByColumn(columnOf(grid, ItemFixture::Formula), Qt::AscendingOrder);
+        ws->viewCommands()->OnThumb();
+        QTRY_VERIFY(cardView->isVisible() && cardView->model()->rowCount() == 20);
+        const QModelIndex card = cardView->model()->index(1, 0);
+        QVERIFY(cardView->viewport()->rect().contains(cardView->visualRect(card)));
+        at = cardView->viewport()->mapToGlobal(cardView->visualRect(card).center());
+        start = clickAt(centreOf(refreshButton(ws)));
+    } else {
+        QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
+        QVERIFY(node);
+        QCOMPARE(node->text(0), QStringLiteral("Europe (20)"));
+        at = tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
+        QVERIFY(chooseItem5(grid));
+        start = QStringLiteral("xdotool key Delete");
+    }
+    BoxAnswerer boxes;
+    QVERIFY(during.give(start, clickAt(at)));
+    QVERIFY(during.waitingAtMark);
+    QVERIFY(during.allDone([] { return !QApplication::overrideCursor(); }));
+
+    QCOMPARE(selectedTitles(*db, grid), selected);
+    QCOMPARE(ws->categoryList()->m_selValue, picked);
 }
 
 // A Delete given while the window waits for a helper that runs no formulas

@@ -17,6 +17,7 @@
 #include "viewitemdelegate.h"
 #include "viewlistitemwidget.h"
 #include "viewlistmodel.h"
+#include "viewroles.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -157,6 +158,7 @@ private slots:
     void cleanup();
 
     void modelHandsOutItsItems();
+    void cardsFollowRemovedRecords();
     void defaultCardHoldsTwoFieldsOfTheTemplate();
     void defaultCardShowsTheTitleWhileNoCardWasChosen();
     void storedCardGivesTheCardSize();
@@ -298,6 +300,35 @@ void TestCardList::modelHandsOutItsItems()
     QCOMPARE(m_list->cardModel->rowCount(), m_fx->db->doc.lines.size());
     m_list->updateThumbs(m_fx->db.get());
     QCOMPARE(m_list->cardModel->rowCount(), m_fx->db->doc.lines.size());
+}
+
+// A delete takes items out of the list before their formulas are
+// recalculated: from then on each card draws (by position) the item it
+// names, and the cards of the items gone are gone.
+void TestCardList::cardsFollowRemovedRecords()
+{
+    CDataFile *db = m_fx->db.get();
+    QVERIFY(db->doc.lines.size() >= 2);
+    QSignalSpy removedRows(m_list->cardModel, &QAbstractItemModel::rowsRemoved);
+    m_list->updateThumbs(db);
+    QList<int> ids;
+    for (const itemView &card : m_list->cardItems())
+        ids << card.recordId;
+    QVERIFY(ids.removeOne(int(db->doc.lines.at(0)->id)));
+
+    QVERIFY(db->doc.lines.removePositions({ 0 }));
+    db->recordsRemoved({ 0 });
+
+    // The view hears of it: the card's row goes, the others stay.
+    QCOMPARE(removedRows.size(), 1);
+    QCOMPARE(m_list->cardModel->rowCount(), ids.size());
+    for (int row = 0; row < ids.size(); ++row) {
+        const itemView &card = m_list->cardItems().at(row);
+        QCOMPARE(card.recordId, ids.at(row));
+        QCOMPARE(int(db->doc.lines.at(card.recordIndex)->id), card.recordId);
+        QCOMPARE(m_list->cardModel->index(row, 0).data(ViewRoles::ShownItem).toInt(),
+                 card.recordId);
+    }
 }
 
 void TestCardList::defaultCardHoldsTwoFieldsOfTheTemplate()

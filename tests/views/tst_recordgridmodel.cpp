@@ -34,6 +34,8 @@ private slots:
     void headerClickSortsAndReverseKeepsTies();
     void sortKeepsSelectionOnItsRecords();
     void rowWithoutSlotsHasNoCells();
+    void rowsFollowRemovedRecords_data();
+    void rowsFollowRemovedRecords();
     void refillSortSeesRecordsChangedInPlace_data();
     void refillSortSeesRecordsChangedInPlace();
     void textSortOrdersByUnitsAtAnyDepth();
@@ -206,6 +208,63 @@ void TestRecordGridModel::sortKeepsSelectionOnItsRecords()
     QCOMPARE(rowIds().at(row), id);
     QVERIFY(m_grid->isRowSelected(row));
     QCOMPARE(m_grid->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestRecordGridModel::rowsFollowRemovedRecords_data()
+{
+    QTest::addColumn<QVector<int>>("removed");
+    // The current row (the item at position 12) stays on its item.
+    QTest::addColumn<bool>("currentKept");
+    QTest::newRow("one") << QVector<int> { 17 } << true;
+    QTest::newRow("a run and one apart") << QVector<int> { 0, 1, 2, 250 } << true;
+    QTest::newRow("the current item's") << QVector<int> { 12 } << false;
+    // More runs than are taken out one by one: the model is reset.
+    QVector<int> everyOther;
+    for (int p = 1; p < 400; p += 2)
+        everyOther << p;
+    QTest::newRow("every other") << everyOther << false;
+}
+
+// Records leave the list (a delete before its formulas are recalculated):
+// from then on every row names and paints the record it showed, the rows
+// of the removed ones are gone and the current row stays on its record.
+void TestRecordGridModel::rowsFollowRemovedRecords()
+{
+    QFETCH(QVector<int>, removed);
+    QFETCH(bool, currentKept);
+    RecordGridModel *model = m_grid->gridModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Rows in another order than the positions.
+    m_grid->sortByColumn(2, Qt::DescendingOrder);
+    QSet<int> goneIds;
+    for (const int p : qAsConst(removed))
+        goneIds << int(m_db->doc.lines.at(p)->id);
+    const int currentId = m_db->doc.lines.at(12)->id;
+    m_grid->setCurrentCell(rowIds().indexOf(currentId), 0);
+    QStringList texts;
+    QList<int> ids;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex cell = model->index(row, 1);
+        if (goneIds.contains(rowIds().at(row)))
+            continue;
+        texts << cell.data().toString();
+        ids << rowIds().at(row);
+    }
+
+    QVERIFY(m_db->doc.lines.removePositions(removed));
+    m_db->recordsRemoved(removed);
+
+    QCOMPARE(rowIds(), ids);
+    QStringList textsAfter;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex cell = model->index(row, 1);
+        QCOMPARE(cell.data(ViewRoles::ShownItem).toInt(), ids.at(row));
+        QCOMPARE(int(m_db->doc.lines.at(model->recordIndexOfRow(row))->id), ids.at(row));
+        textsAfter << cell.data().toString();
+    }
+    QCOMPARE(textsAfter, texts);
+    if (currentKept)
+        QCOMPARE(rowIds().value(m_grid->currentRow()), currentId);
 }
 
 void TestRecordGridModel::rowWithoutSlotsHasNoCells()
