@@ -15,6 +15,7 @@
 #include "aweasomepushbutton.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "copenfiledlg.h"
@@ -416,6 +417,7 @@ private:
 
 void TstPassWindow::initTestCase()
 {
+    TestSupport::checkUserWaits();
     const HangGuard guard(HangGuard::stretched(30));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
