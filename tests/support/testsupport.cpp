@@ -372,7 +372,8 @@ QString namespacesRefused(const QStringList &unshareOptions)
         if (!unshare.waitForStarted(-1))
             return QStringLiteral("unshare does not start: ") + unshare.errorString();
         if (!unshare.waitForFinished(childWallMs(20000))) {
-            refusals << QStringLiteral("unshare %1 did not end").arg(options.join(QLatin1Char(' ')));
+            refusals
+                << QStringLiteral("unshare %1 did not end").arg(options.join(QLatin1Char(' ')));
             unshare.kill();
             unshare.waitForFinished(-1);
             continue;
