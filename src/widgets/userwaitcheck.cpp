@@ -22,6 +22,9 @@ int loopLevel()
     return QThread::currentThread()->loopLevel();
 }
 
+const QLatin1String warningStart("A box waited for the user under a formula pass outside a "
+                                 "UserWait, so the pass's time ran on: ");
+
 } // namespace
 
 UserWaitCheck::UserWaitCheck(QObject *parent)
@@ -49,9 +52,12 @@ bool UserWaitCheck::enabled()
 
 QString UserWaitCheck::warningFor(const QString &className, const QString &title)
 {
-    return QStringLiteral("A box waited for the user under a formula pass outside a UserWait, "
-                          "so the pass's time ran on: %1 \"%2\"")
-        .arg(className, title);
+    return warningStart + QStringLiteral("%1 \"%2\"").arg(className, title);
+}
+
+bool UserWaitCheck::isWarning(const QString &message)
+{
+    return message.startsWith(warningStart);
 }
 
 bool UserWaitCheck::eventFilter(QObject *watched, QEvent *event)

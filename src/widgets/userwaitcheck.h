@@ -27,6 +27,8 @@ public:
 
     // The warning for a box of that class and title.
     static QString warningFor(const QString &className, const QString &title);
+    // Whether a logged message is such a warning.
+    static bool isWarning(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

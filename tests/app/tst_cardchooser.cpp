@@ -3,6 +3,7 @@
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepopupmenu.h"
 #include "aweasomepushbutton.h"
+#include "checkuserwaits.h"
 #include "clistview.h"
 #include "cmanagerthumbnaildlg.h"
 #include "crepage.h"
@@ -69,6 +70,7 @@ private:
 
 void TstCardChooser::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

@@ -6,6 +6,7 @@
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
 #include "centrydlgwin.h"
+#include "checkuserwaits.h"
 #include "copenfiledlgwin.h"
 #include "ctab.h"
 #include "httptestserver.h"
@@ -256,6 +257,7 @@ private:
 
 void TstControlCensus::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     {

@@ -1,3 +1,4 @@
+#include "checkuserwaits.h"
 #include "cvirerezuz.h"
 
 #include "aweasomecombobox.h"
@@ -99,6 +100,7 @@ private:
 
 void TstFieldCalculator::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = new TestSupport::KnHome;
     CAppSettings settings;
     QVERIFY(settings.saveSettings());

@@ -9,6 +9,7 @@
 #include "cdatagrid.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clineedit.h"
@@ -186,6 +187,7 @@ private:
 
 void TstFormulaWaits::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

@@ -5,6 +5,7 @@
 #include "aweasomepopupmenucolumnar.h"
 #include "aweasomepushbutton.h"
 #include "cbackupmanagerdlgwin.h"
+#include "checkuserwaits.h"
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "ctab.h"
@@ -122,6 +123,7 @@ public slots:
 private slots:
     void initTestCase()
     {
+        TestSupport::checkUserWaits();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_home = std::make_unique<TestSupport::KnHome>();
         {

@@ -8,6 +8,7 @@
 #include "cdatagrid.h"
 #include "centrydlg.h"
 #include "centrydlgwin.h"
+#include "checkuserwaits.h"
 #include "citempreview.h"
 #include "clistwidget.h"
 #include "cpreviewview.h"
@@ -81,6 +82,7 @@ private:
 
 void TstOpenWork::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
     settings.saveSettings();

@@ -17,6 +17,7 @@
 #include "ccategorylist.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clistview.h"
@@ -496,6 +497,7 @@ private:
 
 void TstPassWindow::initTestCase()
 {
+    TestSupport::checkUserWaits();
     const HangGuard guard(HangGuard::stretched(30));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();

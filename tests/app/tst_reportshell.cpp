@@ -3,6 +3,7 @@
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
 #include "ccustomreport.h"
+#include "checkuserwaits.h"
 #include "cstorage.h"
 #include "cstoragesettings.h"
 #include "reportcommands.h"
@@ -34,6 +35,7 @@ private:
 
 void TstReportShell::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

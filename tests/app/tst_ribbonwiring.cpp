@@ -6,6 +6,7 @@
 #include "cappsettings.h"
 #include "cappstyle.h"
 #include "cdatafile.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clistwidget.h"
@@ -146,6 +147,7 @@ private:
 
 void TstRibbonWiring::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = new TestSupport::KnHome;
     CAppSettings settings;
     QVERIFY(settings.saveSettings());

@@ -9,6 +9,7 @@
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
 #include "cfastedit.h"
+#include "checkuserwaits.h"
 #include "itemcontextmenu.h"
 #include "aweasomefastsearch.h"
 #include "aweasomelineedit.h"
@@ -132,6 +133,7 @@ private:
 
 void TstWorkspaceControls::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

@@ -1,3 +1,4 @@
+#include "checkuserwaits.h"
 #include "cvirerezuz.h"
 
 #include "../widgets/modalhelpers.h"
@@ -75,6 +76,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestSupport::checkUserWaits();
         m_home = new TestSupport::KnHome;
         CAppSettings settings;
         QVERIFY(settings.saveSettings());

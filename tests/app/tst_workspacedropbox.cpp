@@ -1,6 +1,7 @@
 #include "../widgets/modalhelpers.h"
 #include "cdropboxmanager.h"
 #include "cdropboxmanagerdlg.h"
+#include "checkuserwaits.h"
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
 #include "dropboxcommands.h"
@@ -163,6 +164,7 @@ private:
 
 void TstWorkspaceDropbox::initTestCase()
 {
+    TestSupport::checkUserWaits();
     // Nothing here stalls: the watchdogs only end a hung exchange, and the
     // sign-in windows run inside the listing's wait, which a busy machine
     // must not outlast.

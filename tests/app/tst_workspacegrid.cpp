@@ -8,6 +8,7 @@
 #include "ccategorylist.h"
 #include "cdatafile.h"
 #include "cdatagrid.h"
+#include "checkuserwaits.h"
 #include "clistview.h"
 #include "clistwidget.h"
 #include "cmenu.h"
@@ -228,6 +229,7 @@ private:
 
 void TestWorkspaceGrid::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

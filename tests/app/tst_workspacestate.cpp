@@ -7,6 +7,7 @@
 #include "aweasomepushbutton.h"
 #include "cappstyle.h"
 #include "ccategorylist.h"
+#include "checkuserwaits.h"
 #include "cpreviewview.h"
 #include "ctab.h"
 #include "pagescript.h"
@@ -80,6 +81,7 @@ private:
 
 void TstWorkspaceState::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

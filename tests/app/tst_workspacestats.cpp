@@ -5,6 +5,7 @@
 #include "ccsvtransferdlg.h"
 #include "ccsvtransferdlgwin.h"
 #include "cdatagrid.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "cprogressdialog.h"
@@ -74,6 +75,7 @@ private:
 
 void TstWorkspaceStats::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

@@ -2,6 +2,7 @@
 #include "aweasomeaction.h"
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
+#include "checkuserwaits.h"
 #include "ctab.h"
 #include "ctefielddlg.h"
 #include "ctmpleditor.h"
@@ -58,6 +59,7 @@ private:
 
 void TstWorkspaceTemplate::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

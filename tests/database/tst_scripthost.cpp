@@ -68,6 +68,8 @@ private slots:
     void resultsCrossOnceAndBounded();
     void everyWaitOnAHelperHasADeadline_data();
     void everyWaitOnAHelperHasADeadline();
+    void facilityChecksFindWhatTheMachineHas_data();
+    void facilityChecksFindWhatTheMachineHas();
     void startThatNeverEndsIsGivenUpAtItsDeadline_data();
     void startThatNeverEndsIsGivenUpAtItsDeadline();
     void helpersThatEndAtOnceAreGivenUpAfterAFew_data();
@@ -1823,7 +1825,60 @@ QString fuseMissing()
     return QString();
 }
 
+// Why the FUSE device is missing, from its node alone: /dev/fuse is the
+// character device 10:229 and this process may read and write it. Empty
+// when it is there.
+QString fuseDeviceNodeMissing()
+{
+    struct stat status;
+    if (::stat("/dev/fuse", &status) != 0)
+        return QStringLiteral("/dev/fuse: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != 10 || minor(status.st_rdev) != 229)
+        return QStringLiteral("/dev/fuse is the device %1:%2, not 10:229")
+            .arg(major(status.st_rdev))
+            .arg(minor(status.st_rdev));
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return QStringLiteral("/dev/fuse may not be opened: ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
 } // namespace
+
+void tst_scripthost::facilityChecksFindWhatTheMachineHas_data()
+{
+    QTest::addColumn<QString>("facility");
+    QTest::newRow("mount namespace") << QStringLiteral("mounts");
+    QTest::newRow("mount and process namespaces") << QStringLiteral("processes");
+    QTest::newRow("FUSE device") << QStringLiteral("fuse");
+}
+
+// The checks that let the zone, FUSE and stalled-start cases skip on a
+// machine without what they need: where the facility is there, tried the
+// plain way, its check must not call it missing, or those cases would stop
+// running without a failure.
+void tst_scripthost::facilityChecksFindWhatTheMachineHas()
+{
+    QFETCH(QString, facility);
+    QString plainRefusal;
+    QString check;
+    if (facility == QLatin1String("fuse")) {
+        plainRefusal = fuseDeviceNodeMissing();
+        check = fuseMissing();
+    } else {
+        const bool processes = facility == QLatin1String("processes");
+        QStringList options { QStringLiteral("-m") };
+        if (processes)
+            options << QStringLiteral("-p") << QStringLiteral("-f")
+                    << QStringLiteral("--mount-proc");
+        plainRefusal = TestSupport::namespacesRefused(options);
+        check = mountNamespaceMissing(processes);
+    }
+    if (!plainRefusal.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("this machine lacks it: ") + plainRefusal));
+    QVERIFY2(check.isEmpty(),
+             qPrintable(QStringLiteral("the plain way works, but the check says: ") + check));
+}
 
 void tst_scripthost::startThatNeverEndsIsGivenUpAtItsDeadline_data()
 {

@@ -11,6 +11,7 @@
 #include "cdatafile.h"
 #include "cdatagrid.h"
 #include "celistwidget.h"
+#include "checkuserwaits.h"
 #include "cinfodlgwin.h"
 #include "clistwidget.h"
 #include "copenfiledlg.h"
@@ -140,6 +141,7 @@ private:
 
 void TestWorkspaceDocuments::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = std::make_unique<TestSupport::KnHome>();
     // A settings file, as after the first run.
     CAppSettings settings;

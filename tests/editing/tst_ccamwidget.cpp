@@ -6,13 +6,13 @@
 #include "cappsettings.h"
 #include "ccamwidget.h"
 #include "cdatafile.h"
+#include "checkuserwaits.h"
 #include "imagecamera.h"
 #include "logcapture.h"
 #include "qtcamerabackend.h"
 #include "sanitizerslowdown.h"
 #include "testsupport.h"
 #include "userwait.h"
-#include "userwaitcheck.h"
 #include "videowidgetsurface.h"
 
 #include <QAction>
@@ -73,6 +73,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestSupport::checkUserWaits();
         qRegisterMetaType<QImage *>();
         home = std::make_unique<TestSupport::KnHome>();
         settings = std::make_unique<CAppSettings>();
@@ -274,7 +275,6 @@ private slots:
         CAppSettings settings;
         CDataFile db(nullptr, &settings, false);
         const LogCapture log("kn.widgets");
-        UserWaitCheck::setEnabled(true);
         QString seenTitle;
         QString seenText;
         qint64 shownNs = -1;
@@ -299,7 +299,6 @@ private slots:
             else
                 emit ImageCamera::last()->cameraError("the device went away");
         }
-        UserWaitCheck::setEnabled(false);
         QCOMPARE(readNs, shownNs);
         QCOMPARE(log.count(QStringLiteral("outside a UserWait")), 0);
         QCOMPARE(seenTitle, title);

@@ -7,6 +7,7 @@
 #include "cdatafile.h"
 #include "checkboxcelistwidget.h"
 #include "checkboxlistwidgetitem.h"
+#include "checkuserwaits.h"
 #include "creplacefielddialog.h"
 #include "opendatabase.h"
 #include "scriptedprompts.h"
@@ -81,6 +82,7 @@ private:
     }
 
 private slots:
+    void initTestCase() { TestSupport::checkUserWaits(); }
     void init()
     {
         QVERIFY(open());

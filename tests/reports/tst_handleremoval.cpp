@@ -82,9 +82,23 @@ class TestHandleRemoval : public QObject
     Q_OBJECT
 
 private slots:
+    void privateMountsAreMadeWhereTheMachineAllows();
     void otherFileSystemsInsideStay_data();
     void otherFileSystemsInsideStay();
 };
+
+// The cases below skip where the process got no mount namespace of its own;
+// where the plain way to one works, it must have got one, or they would stop
+// running without a failure.
+void TestHandleRemoval::privateMountsAreMadeWhereTheMachineAllows()
+{
+    const QString plainRefusal = TestSupport::namespacesRefused({ QStringLiteral("-m") });
+    if (!plainRefusal.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("this machine makes no mount namespace: ") + plainRefusal));
+    QVERIFY2(noPrivateMounts.isEmpty(),
+             qPrintable(QStringLiteral("the plain way works, but the test got none: ")
+                        + noPrivateMounts));
+}
 
 // Another file system mounted inside the folder (a tmpfs, or a bind mount
 // of a folder of the same device, whose device number is the folder's

@@ -1,6 +1,7 @@
 #include "../widgets/modalhelpers.h"
 #include "aweasomelistwidget.h"
 #include "aweasomeplaintextedit.h"
+#include "checkuserwaits.h"
 #include "cinterfacescriptdb.h"
 #include "cscriptdlg.h"
 #include "cscriptdlgwin.h"
@@ -62,6 +63,7 @@ private:
     }
 
 private slots:
+    void initTestCase() { TestSupport::checkUserWaits(); }
     void init()
     {
         m_db = std::make_unique<StatsDb>();

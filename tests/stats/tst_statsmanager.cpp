@@ -3,6 +3,7 @@
 #include "aweasomelistwidget.h"
 #include "aweasomeplaintextedit.h"
 #include "aweasomespinbox.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "cscriptdlg.h"
@@ -122,6 +123,7 @@ class tst_StatsManager : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TestSupport::checkUserWaits(); }
     void visibilityByKind_data();
     void visibilityByKind();
     void noChipShowsNameAndWidthOnly();

@@ -358,4 +358,33 @@ bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome)
     return true;
 }
 
+QString namespacesRefused(const QStringList &unshareOptions)
+{
+    QList<QStringList> ways { QStringList { QStringLiteral("-U"), QStringLiteral("-r") }
+                              + unshareOptions };
+    if (::geteuid() == 0)
+        ways.prepend(unshareOptions);
+    QStringList refusals;
+    for (const QStringList &options : ways) {
+        QProcess unshare;
+        unshare.setProcessChannelMode(QProcess::MergedChannels);
+        unshare.start(QStringLiteral("unshare"), options + QStringList { QStringLiteral("true") });
+        if (!unshare.waitForStarted(-1))
+            return QStringLiteral("unshare does not start: ") + unshare.errorString();
+        if (!unshare.waitForFinished(childWallMs(20000))) {
+            refusals
+                << QStringLiteral("unshare %1 did not end").arg(options.join(QLatin1Char(' ')));
+            unshare.kill();
+            unshare.waitForFinished(-1);
+            continue;
+        }
+        if (unshare.exitStatus() == QProcess::NormalExit && unshare.exitCode() == 0)
+            return QString();
+        refusals << QStringLiteral("unshare %1: %2")
+                        .arg(options.join(QLatin1Char(' ')),
+                             QString::fromLocal8Bit(unshare.readAll()).trimmed());
+    }
+    return refusals.join(QStringLiteral("; "));
+}
+
 } // namespace TestSupport

@@ -164,6 +164,14 @@ qint64 addressSpaceInUse();
 // returns false and the case runs there.
 bool runCaseInChild(const ChildLimits &limits, ChildOutcome *outcome);
 
+// Why this machine gives a process no namespaces of the kinds that unshare's
+// options name (such as "-m"), tried the plain way: "unshare OPTIONS true",
+// run as the super-user by itself and by anyone in a user namespace that
+// maps them to root. Empty when either way works. Where it works, a test's
+// own check that decides whether its cases need a namespace skip must find
+// one too.
+QString namespacesRefused(const QStringList &unshareOptions);
+
 } // namespace TestSupport
 
 // Runs the current case in a child with limits (a TestSupport::ChildLimits)

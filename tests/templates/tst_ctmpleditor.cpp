@@ -1,5 +1,6 @@
 #include "aweasomecombobox.h"
 #include "aweasomelistwidget.h"
+#include "checkuserwaits.h"
 #include "ctefielddlg.h"
 #include "ctepagedlg.h"
 #include "ctepageitem.h"
@@ -27,6 +28,7 @@ class TestCTmplEditor : public QObject, private OpenDatabase
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TestSupport::checkUserWaits(); }
     void init();
     void cleanup();
 

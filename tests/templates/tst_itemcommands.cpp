@@ -5,6 +5,7 @@
 #include "aweasomepushbutton.h"
 #include "ccamwidget.h"
 #include "cgetmycollectiondlg.h"
+#include "checkuserwaits.h"
 #include "clineedit.h"
 #include "clistview.h"
 #include "cprogressdialog.h"
@@ -138,6 +139,7 @@ private slots:
 
 void TestItemCommands::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
     settings.saveSettings();

@@ -2,6 +2,7 @@
 // selected items in a real workspace, the entry dialog run by a timer that
 // finds the active modal window.
 
+#include "checkuserwaits.h"
 #include "clineedit.h"
 #include "itemworkspace.h"
 #include "recordgridmodel.h"
@@ -53,6 +54,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestSupport::checkUserWaits();
         m_home = std::make_unique<TestSupport::KnHome>();
         CAppSettings settings;
         settings.saveSettings();

@@ -13,6 +13,7 @@
 #include "centrydlgwin.h"
 #include "checkboxcelistwidget.h"
 #include "checkboxlistwidgetitem.h"
+#include "checkuserwaits.h"
 #include "cnewfiledlg.h"
 #include "copenfiledlg.h"
 #include "copenfiledlgwin.h"
@@ -64,6 +65,7 @@ private:
 
 void TestTemplateCommands::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
     settings.saveSettings();

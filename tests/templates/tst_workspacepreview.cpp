@@ -15,6 +15,7 @@
 #include "cdatafile.h"
 #include "cdbcreatormanager.h"
 #include "checkboxcelistwidget.h"
+#include "checkuserwaits.h"
 #include "cpreviewview.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
@@ -126,6 +127,7 @@ private:
 
 void TestWorkspacePreview::initTestCase()
 {
+    TestSupport::checkUserWaits();
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;
     settings.saveSettings();

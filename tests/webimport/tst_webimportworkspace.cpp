@@ -8,6 +8,7 @@
 #include "aweasomepushbutton.h"
 #include "cadddlg.h"
 #include "cgetmycollectiondlg.h"
+#include "checkuserwaits.h"
 #include "cinfodlgwin.h"
 #include "ctab.h"
 #include "itemworkspace.h"
@@ -43,6 +44,7 @@ private:
 
 void TestWebImportWorkspace::initTestCase()
 {
+    TestSupport::checkUserWaits();
     // The parser's links are matched against the Colnect site's own address.
     qunsetenv("KN_COLNECT_URL");
     QVERIFY(m_server.start());
