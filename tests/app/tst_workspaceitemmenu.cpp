@@ -11,6 +11,7 @@
 #include "aweasomedoublebuttonvertical.h"
 #include "aweasomepushbutton.h"
 #include "ccategorylist.h"
+#include "checkuserwaits.h"
 #include "cinfodlg.h"
 #include "cinfodlgwin.h"
 #include "clistview.h"
@@ -91,6 +92,7 @@ private:
 
 void TstWorkspaceItemMenu::initTestCase()
 {
+    TestSupport::checkUserWaits();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     m_home = std::make_unique<TestSupport::KnHome>();
     CAppSettings settings;

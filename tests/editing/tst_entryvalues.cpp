@@ -9,6 +9,7 @@
 #include "centrydlg.h"
 #include "centrydlgwin.h"
 #include "cformulawidget.h"
+#include "checkuserwaits.h"
 #include "cimagemanager.h"
 #include "clineedit.h"
 #include "clocationwidget.h"
@@ -77,6 +78,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestSupport::checkUserWaits();
         qRegisterMetaType<C::slinedata *>();
         CEntryDlg::setScreenSize(QSize(1440, 900));
         CCamWidget::setCamerasEnabled(false);
