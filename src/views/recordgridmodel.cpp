@@ -236,11 +236,13 @@ RecordGridModel::~RecordGridModel()
 void RecordGridModel::setDataFile(CDataFile *dataFile)
 {
     beginResetModel();
-    if (m_db && m_db != dataFile)
-        m_db->setRecordsRemovedListener(this, nullptr);
+    // The file shown before may be gone by now, so it is not asked to forget
+    // this model: its listener only acts while that file is the one shown.
     if (dataFile) {
-        dataFile->setRecordsRemovedListener(
-            this, [this](const QVector<int> &removed) { recordsRemoved(removed); });
+        dataFile->setRecordsRemovedListener(this, [this, dataFile](const QVector<int> &removed) {
+            if (m_db == dataFile)
+                recordsRemoved(removed);
+        });
     }
     m_db = dataFile;
     m_rows.clear();

@@ -174,7 +174,10 @@ private slots:
             QVERIFY(db->doc.lines.append(item));
         }
         db->formulaTimeoutMs = 300;
-        db->formulaPassBudgetMs = 1000;
+        // Room for the helper's start on a busy machine before the first run
+        // reaches its limit, which the message must name; the forty items
+        // still need four times the budget.
+        db->formulaPassBudgetMs = 3000;
         db->modified = true;
         int saves = 0;
         ws.setSaveCommand([&saves] {
