@@ -24,12 +24,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QMap>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include <memory>
+
+// Makes the test's home folder, with settings that say the program has run
+// before, and sets the English locale whose texts the tests compare. False
+// when the settings could not be saved.
+inline bool makeShellHome(std::unique_ptr<TestSupport::KnHome> *home)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    *home = std::make_unique<TestSupport::KnHome>();
+    CAppSettings settings;
+    settings.firstRun = false;
+    return settings.saveSettings();
+}
 
 // Opens the first collection of the database page as a user does (a click
 // and a double click on it), once the page shows its list: choose polls for

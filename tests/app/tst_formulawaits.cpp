@@ -188,11 +188,7 @@ private:
 void TstFormulaWaits::initTestCase()
 {
     TestSupport::checkUserWaits();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
 }
 
 bool TstFormulaWaits::openCollection(ShellWorkspace &shell, int items, int timeoutMs)

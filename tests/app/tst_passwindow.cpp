@@ -499,11 +499,7 @@ void TstPassWindow::initTestCase()
 {
     TestSupport::checkUserWaits();
     const HangGuard guard(HangGuard::stretched(30));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
     for (const QString &tool :
          { QStringLiteral("xdotool"), QStringLiteral("wmctrl"), QStringLiteral("openbox") }) {
         QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),

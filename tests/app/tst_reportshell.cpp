@@ -36,11 +36,7 @@ private:
 void TstReportShell::initTestCase()
 {
     TestSupport::checkUserWaits();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
 }
 
 void TstReportShell::init()

@@ -134,11 +134,7 @@ private:
 void TstWorkspaceControls::initTestCase()
 {
     TestSupport::checkUserWaits();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
 }
 
 void TstWorkspaceControls::init()

@@ -68,11 +68,7 @@ private:
 
 void TstWorkspaceReports::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
 }
 
 void TstWorkspaceReports::init()

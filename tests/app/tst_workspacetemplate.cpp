@@ -60,11 +60,7 @@ private:
 void TstWorkspaceTemplate::initTestCase()
 {
     TestSupport::checkUserWaits();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_home = std::make_unique<TestSupport::KnHome>();
-    CAppSettings settings;
-    settings.firstRun = false;
-    QVERIFY(settings.saveSettings());
+    QVERIFY(makeShellHome(&m_home));
 }
 
 void TstWorkspaceTemplate::init()
