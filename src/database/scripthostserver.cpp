@@ -346,7 +346,11 @@ void ScriptHostServer::collectGarbageIfHeavy(const RunOutcome &outcome)
     m_shared->collections.fetch_add(1, std::memory_order_relaxed);
     const qint64 left = ScriptWatchdog::residentBytes();
     const qint64 room = m_engineResident + m_memoryLimit - left;
-    m_collectAtBytes = left + std::max(room / 2, m_memoryLimit / 16);
+    const qint64 half = m_engineResident + m_memoryLimit / 2;
+    const qint64 grown = left + std::max(room / 2, m_memoryLimit / 16);
+    // While the scripts keep less than half, the next run starts within that
+    // half, as it did before the first collection.
+    m_collectAtBytes = left < half ? std::min(grown, half) : grown;
 }
 
 bool ScriptHostServer::ofOpenGroup(const QByteArray &frame) const
